@@ -1,0 +1,3 @@
+#include "ast.h"
+
+namespace quarvel {}  // namespace quarvel

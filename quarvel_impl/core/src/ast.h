@@ -1,0 +1,101 @@
+// The input model: the records every later stage reads, built from the
+// parsed declaration and borrowing from it.
+#pragma once
+
+#include <variant>
+#include <vector>
+
+#include "attr.h"
+#include "compile_error.h"
+#include "span.h"
+#include "syntax/tree.h"
+
+namespace quarvel {
+
+class ParamsInScope;
+
+struct Field {
+  const TokenStream* tokens = nullptr;  // the stream `decl` and `ty` index into
+  const FieldDecl* decl = nullptr;
+  Attrs attrs;
+  Member member;
+  const Type* ty = nullptr;
+  bool mentions_type_param = false;
+
+  static Result<std::vector<Field>> multiple_from_parsed(const TokenStream& ts, const Fields& fields,
+                                                         const ParamsInScope& scope, Span span);
+  static Result<Field> from_parsed(const TokenStream& ts, uint32_t position, const FieldDecl& field,
+                                   const ParamsInScope& scope, Span span);
+
+  // Field roles (prop.cpp).
+  bool is_backtrace() const;
+  Span source_span() const;
+  // Validation (valid.cpp).
+  Status validate() const;
+};
+
+struct Variant {
+  const TokenStream* tokens = nullptr;  // the stream `decl` indexes into
+  const VariantDecl* decl = nullptr;
+  Attrs attrs;
+  Token ident;
+  std::vector<Field> fields;
+
+  static Result<Variant> from_parsed(const TokenStream& ts, const VariantDecl& variant,
+                                     const ParamsInScope& scope, Span span);
+
+  // Field roles (prop.cpp).
+  const Field* from_field() const;
+  const Field* source_field() const;
+  const Field* backtrace_field() const;
+  const Field* distinct_backtrace_field() const;
+  // Validation (valid.cpp).
+  Status validate() const;
+};
+
+struct Struct {
+  const ParsedDecl* decl = nullptr;
+  Attrs attrs;
+  Token ident;
+  const Generics* generics = nullptr;
+  std::vector<Field> fields;
+
+  const TokenStream& tokens() const { return *decl->tokens; }
+  static Result<Struct> from_parsed(const ParsedDecl& node);
+
+  // Field roles (prop.cpp).
+  const Field* from_field() const;
+  const Field* source_field() const;
+  const Field* backtrace_field() const;
+  const Field* distinct_backtrace_field() const;
+  // Validation (valid.cpp).
+  Status validate() const;
+};
+
+struct Enum {
+  const ParsedDecl* decl = nullptr;
+  Attrs attrs;
+  Token ident;
+  const Generics* generics = nullptr;
+  std::vector<Variant> variants;
+
+  const TokenStream& tokens() const { return *decl->tokens; }
+  static Result<Enum> from_parsed(const ParsedDecl& node);
+
+  // Field roles (prop.cpp).
+  bool has_source() const;
+  bool has_display() const;
+  bool has_backtrace() const;
+  // Validation (valid.cpp).
+  Status validate() const;
+};
+
+struct Input {
+  std::variant<Struct, Enum> value;
+
+  static Result<Input> from_parsed(const ParsedDecl& node);
+  // Validation (valid.cpp).
+  Status validate() const;
+};
+
+}  // namespace quarvel

@@ -1,0 +1,3 @@
+#include "attr.h"
+
+namespace quarvel {}  // namespace quarvel

@@ -1,0 +1,65 @@
+// Helper attributes: `#[error(...)]`, `#[source]`, `#[from]`, `#[backtrace]`,
+// and the tokens of display arguments.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "compile_error.h"
+#include "syntax/cursor.h"
+#include "syntax/tree.h"
+
+namespace quarvel {
+
+// A formatting trait asked for by a placeholder; declaration order is the sort order.
+enum class Trait : uint8_t { Debug, Display, Octal, LowerHex, UpperHex, Pointer, Binary, LowerExp, UpperExp };
+
+// One `#[error(transparent)]`.
+struct TransparentAttr {
+  const Attribute* attribute = nullptr;
+  Span keyword_span;
+};
+
+// One `#[error("format", args...)]`.
+struct Display {
+  const Attribute* attribute = nullptr;
+  Token format;  // the string literal token
+  TokenStream args;  // everything after the literal, shorthands rewritten
+  bool needs_format_args = false;
+  bool uses_as_display = false;
+  std::set<std::pair<uint32_t, Trait>> bound_uses;  // (field position, trait)
+};
+
+// The recognised helper attributes of one attribute list.
+struct Attrs {
+  std::optional<Display> display;
+  const Attribute* source = nullptr;
+  const Attribute* backtrace = nullptr;
+  const Attribute* from = nullptr;
+  std::optional<TransparentAttr> transparent;
+
+  // The display's format literal span, else the transparent keyword span.
+  std::optional<Span> span() const;
+};
+
+// Reads one attribute list in order; the first malformed attribute fails.
+Result<Attrs> get(const TokenStream& ts, const std::vector<Attribute>& attributes);
+
+// Parses the arguments of one `#[error(...)]` into `attrs`.
+Status parse_error_attribute(Attrs& attrs, const TokenStream& ts, const Attribute& attribute);
+
+// Copies display argument tokens, rewriting `.name` and `.0` shorthands
+// into the local bindings `name` and `_0`.
+Result<TokenStream> parse_token_expr(Cursor input, bool begin_expr);
+
+// Appends `::core::write!(__formatter, #format #args)` or
+// `__formatter.write_str(#format)`.
+void display_to_tokens(const Display& display, TokenStream& out);
+
+// Appends `::core::fmt::#name`.
+void trait_to_tokens(Trait t, TokenStream& out);
+
+}  // namespace quarvel

@@ -1,0 +1,32 @@
+// Expansion: the driver stages, the fallback for rejected declarations, and
+// the generators for structs and enums with their shared helpers.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "ast.h"
+#include "compile_error.h"
+#include "syntax/tree.h"
+
+namespace quarvel {
+
+// The output for one parsed declaration, successful or not.
+TokenStream derive(const ParsedDecl& node);
+Result<TokenStream> try_expand(const ParsedDecl& node);
+
+// Compile errors followed by placeholder `Error` and `Display` impls.
+TokenStream fallback(const ParsedDecl& node, CompileError error);
+
+TokenStream impl_struct(Struct input);
+TokenStream impl_enum(Enum input);
+
+// Helpers shared by the generators.
+const Type* type_parameter_of_option(const TokenStream& ts, const Type& ty);
+bool type_is_option(const TokenStream& ts, const Type& ty);
+TokenStream unoptional_type(const TokenStream& ts, const Type& ty);
+TokenStream use_as_display(bool uses_as_display);
+TokenStream fields_pat(const std::vector<Field>& fields);
+TokenStream from_initializer(const Field& from_field, const Field* backtrace_field);
+
+}  // namespace quarvel

@@ -1,0 +1,3 @@
+#include "expand.h"
+
+namespace quarvel {}  // namespace quarvel

@@ -1,0 +1,3 @@
+#include "fmt.h"
+
+namespace quarvel {}  // namespace quarvel

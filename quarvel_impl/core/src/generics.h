@@ -1,0 +1,56 @@
+// Type parameters in scope, inferred where-clause bounds, and the split of
+// an item's generics for an impl.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syntax/tree.h"
+
+namespace quarvel {
+
+// The type-parameter names of an item.
+class ParamsInScope {
+ public:
+  ParamsInScope(const TokenStream& ts, const Generics& generics);
+  // Whether the type mentions one of the names (see `crawl`).
+  bool intersects(const Type& ty) const;
+
+ private:
+  void crawl(const Type& ty, bool& found) const;
+  const TokenStream* ts_;
+  std::set<std::string_view> type_param_names_;
+};
+
+// An insertion-ordered, duplicate-free collector of (type, bound) pairs.
+class InferredBounds {
+ public:
+  void insert(const TokenStream& ty, const TokenStream& bound);
+  // The item's where-clause followed by one predicate per inserted type;
+  // nothing at all when both are empty.
+  TokenStream augment_where_clause(const TokenStream& ts, const Generics& generics) const;
+
+ private:
+  struct Bounds {
+    std::set<std::string> texts;
+    TokenStream tokens;  // `+`-separated
+  };
+  std::vector<TokenStream> types_in_order_;
+  std::map<std::string, Bounds> bounds_by_type_;
+};
+
+// An item's generics as they appear in an impl header.
+struct SplitGenerics {
+  TokenStream impl_params;  // `< 'a , T : Bound , const N : usize >`, defaults dropped
+  TokenStream type_args;    // `< 'a , T , N >`
+  TokenStream own_where;    // the where-clause as written, or nothing
+};
+SplitGenerics split_for_impl(const TokenStream& ts, const Generics& generics);
+
+// True when the item declares at least one type parameter.
+bool has_type_params(const Generics& generics);
+
+}  // namespace quarvel

@@ -1,0 +1,3 @@
+#include "lib.h"
+
+namespace quarvel {}  // namespace quarvel

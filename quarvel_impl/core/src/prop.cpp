@@ -1,0 +1,3 @@
+#include "prop.h"
+
+namespace quarvel {}  // namespace quarvel

@@ -1,0 +1,3 @@
+#include "scan_expr.h"
+
+namespace quarvel {}  // namespace quarvel

@@ -1,0 +1,3 @@
+#include "span.h"
+
+namespace quarvel {}  // namespace quarvel

@@ -1,0 +1,3 @@
+#include "syntax/lexer.h"
+
+namespace quarvel {}  // namespace quarvel

@@ -1,0 +1,3 @@
+#include "syntax/literal.h"
+
+namespace quarvel {}  // namespace quarvel

@@ -1,0 +1,38 @@
+// Reading and writing the source text of Rust literals.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quarvel {
+
+// The source text of a plain string literal with the given value: quoted,
+// with `"`, `\` and every control or non-printable character escaped, so
+// that the compiler always accepts the text.
+std::string string_literal(std::string_view value);
+
+// The value of a string literal (`"..."` or `r#"..."#`, with an optional
+// suffix), escapes resolved; nullopt for any other literal (byte, C string,
+// character, number) or malformed text.
+std::optional<std::string> string_literal_value(std::string_view text);
+
+// An integer literal split into its value and suffix.
+struct IntLiteral {
+  // The value, when it fits 64 bits.
+  std::optional<uint64_t> value;
+  std::string suffix;  // "" when unsuffixed
+};
+
+// Reads an integer literal (`12`, `1_000`, `0x1F`, `0o7`, `0b1`, with an
+// optional suffix such as `u8`); nullopt when the text is not one.
+std::optional<IntLiteral> int_literal(std::string_view text);
+
+// True when the text is a floating-point literal (`1.5`, `1e5`, `1.0f32`).
+bool is_float_literal(std::string_view text);
+
+// The text of an unsuffixed decimal integer literal.
+std::string unsuffixed_int(uint64_t value);
+
+}  // namespace quarvel

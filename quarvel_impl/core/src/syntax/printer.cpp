@@ -1,0 +1,3 @@
+#include "syntax/printer.h"
+
+namespace quarvel {}  // namespace quarvel

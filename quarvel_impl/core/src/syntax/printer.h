@@ -1,0 +1,19 @@
+// Rendering tokens as text, independent of spans.
+#pragma once
+
+#include <string>
+
+#include "syntax/token.h"
+
+namespace quarvel {
+
+// The canonical one-line text of a range: tokens separated by one space,
+// except after a joint punct; groups with their delimiters (an invisible
+// group shows only its contents). Equal token sequences give equal text.
+std::string to_text(const TokenStream& ts, TokenRange range);
+std::string to_text(const TokenStream& ts);
+
+// A readable multi-line layout of generated items, for people.
+std::string to_pretty_text(const TokenStream& ts);
+
+}  // namespace quarvel

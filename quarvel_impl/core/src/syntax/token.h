@@ -1,0 +1,137 @@
+// Token model of the core: a flat, pre-order list of token trees with span handles.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarvel {
+
+// A handle to a span. The core never sees real spans: a handle is either the
+// macro call site or names one input token (by its flat pre-order index) and,
+// for a group, which part of it is meant. The bridge maps handles back.
+class Span {
+ public:
+  enum class Part : uint8_t { Whole = 0, Open = 1, Close = 2 };
+
+  constexpr Span() = default;
+  static constexpr Span call_site() { return Span(); }
+  static constexpr Span of_input(uint32_t index, Part part = Part::Whole) {
+    return Span(index * 3 + static_cast<uint32_t>(part) + 1);
+  }
+  static constexpr Span from_raw(uint32_t raw) { return Span(raw); }
+
+  constexpr bool is_call_site() const { return raw_ == 0; }
+  // Only meaningful when !is_call_site().
+  constexpr uint32_t input_index() const { return (raw_ - 1) / 3; }
+  constexpr Part part() const { return static_cast<Part>((raw_ - 1) % 3); }
+  constexpr uint32_t raw() const { return raw_; }
+
+  friend constexpr bool operator==(Span, Span) = default;
+
+ private:
+  constexpr explicit Span(uint32_t raw) : raw_(raw) {}
+  uint32_t raw_ = 0;
+};
+
+// Largest number of input tokens the core accepts; keeps span handles in range.
+inline constexpr uint32_t kMaxInputTokens = 100'000'000;
+inline constexpr uint32_t kNoOrigin = UINT32_MAX;
+
+enum class TokenKind : uint8_t { Ident, Punct, Literal, Group };
+enum class Delimiter : uint8_t { Parenthesis, Brace, Bracket, None };
+enum class Spacing : uint8_t { Alone, Joint };
+
+// One token tree node. A group is followed, in the owning stream, by the
+// `group_len` tokens of its contents (nested groups included), so a subtree is
+// the contiguous run [i, i + 1 + group_len).
+struct Token {
+  TokenKind kind = TokenKind::Ident;
+  Delimiter delimiter = Delimiter::None;  // groups only
+  Spacing spacing = Spacing::Alone;       // puncts only
+  char punct = 0;                         // puncts only
+  uint32_t group_len = 0;                 // groups only
+  Span span;                              // the whole token or group
+  Span open_span;                         // groups only
+  Span close_span;                        // groups only
+  // Index of the input token this token is an unchanged copy of (with its
+  // whole subtree, for a group), or kNoOrigin. Lets the bridge reuse the
+  // compiler's own token instead of rebuilding it.
+  uint32_t origin = kNoOrigin;
+  // Identifier text (a raw identifier keeps its `r#`) or literal source text.
+  std::string text;
+
+  bool is_ident() const { return kind == TokenKind::Ident; }
+  bool is_ident(std::string_view t) const { return kind == TokenKind::Ident && text == t; }
+  bool is_punct() const { return kind == TokenKind::Punct; }
+  bool is_punct(char c) const { return kind == TokenKind::Punct && punct == c; }
+  bool is_literal() const { return kind == TokenKind::Literal; }
+  bool is_group() const { return kind == TokenKind::Group; }
+  bool is_group(Delimiter d) const { return kind == TokenKind::Group && delimiter == d; }
+  bool is_raw_ident() const { return is_ident() && text.size() > 2 && text[0] == 'r' && text[1] == '#'; }
+  bool is_joint() const { return spacing == Spacing::Joint; }
+  // Number of stream slots this tree occupies.
+  uint32_t tree_size() const { return kind == TokenKind::Group ? group_len + 1 : 1; }
+};
+
+// A half-open range of indices into one TokenStream, covering whole trees.
+struct TokenRange {
+  uint32_t begin = 0;
+  uint32_t end = 0;
+  bool empty() const { return begin >= end; }
+  uint32_t size() const { return end > begin ? end - begin : 0; }
+};
+
+// An owning, flat token stream. Appending is the only mutation; group
+// lengths are fixed when a group is closed.
+class TokenStream {
+ public:
+  TokenStream() = default;
+
+  size_t size() const { return tokens_.size(); }
+  bool empty() const { return tokens_.empty(); }
+  const Token& operator[](size_t i) const { return tokens_[i]; }
+  Token& operator[](size_t i) { return tokens_[i]; }
+  const Token* data() const { return tokens_.data(); }
+  auto begin() const { return tokens_.begin(); }
+  auto end() const { return tokens_.end(); }
+  const Token& back() const { return tokens_.back(); }
+  TokenRange whole() const { return {0, static_cast<uint32_t>(tokens_.size())}; }
+  void reserve(size_t n) { tokens_.reserve(n); }
+
+  void push(Token t) { tokens_.push_back(std::move(t)); }
+  void ident(std::string_view text, Span span);
+  void punct(char c, Spacing spacing, Span span);
+  // Pushes the puncts of an operator such as "::" or "->", all but the last joint.
+  void puncts(std::string_view op, Span span);
+  void literal(std::string_view text, Span span);
+  // Opens a group; returns the handle to pass to close_group.
+  size_t open_group(Delimiter d, Span span);
+  size_t open_group(Delimiter d, Span span, Span open, Span close);
+  void close_group(size_t handle);
+
+  // Appends all of `other`.
+  void append(const TokenStream& other);
+  // Appends the trees of `range` in `from`.
+  void append(const TokenStream& from, TokenRange range);
+  // Appends the one tree starting at index `i` of `from`.
+  void append_tree(const TokenStream& from, uint32_t i);
+
+ private:
+  std::vector<Token> tokens_;
+};
+
+// Index of the tree after the one starting at `i`.
+inline uint32_t next_tree(const TokenStream& ts, uint32_t i) { return i + ts[i].tree_size(); }
+
+// The range of a group's contents.
+inline TokenRange group_contents(const TokenStream& ts, uint32_t group) {
+  return {group + 1, group + 1 + ts[group].group_len};
+}
+
+// The first and last top-level trees of a range (range must not be empty).
+uint32_t last_tree(const TokenStream& ts, TokenRange range);
+
+}  // namespace quarvel

@@ -1,0 +1,3 @@
+#include "valid.h"
+
+namespace quarvel {}  // namespace quarvel

@@ -1,0 +1,3 @@
+#include "wire.h"
+
+namespace quarvel {}  // namespace quarvel

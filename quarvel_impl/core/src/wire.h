@@ -1,0 +1,42 @@
+// The buffers exchanged with the Rust bridge.
+//
+// Input (Rust to core), little-endian: u32 token count, then per token in
+// pre-order a kind byte and
+//   0 Ident:   u32 length, text (a raw identifier keeps `r#`)
+//   1 Punct:   u8 character, u8 spacing (0 alone, 1 joint)
+//   2 Literal: u32 length, text
+//   3 Group:   u8 delimiter (0 paren, 1 brace, 2 bracket, 3 none), u32 number of tokens inside
+// Input token i gets the span handles Span::of_input(i, part) and origin i.
+//
+// Output (core to Rust): a sequence of records until the end of the buffer:
+//   0 Ident:      u32 span, u32 length, text
+//   1 Punct:      u32 span, u8 character, u8 spacing
+//   2 Literal:    u32 span, u32 length, text
+//   3 GroupOpen:  u32 span, u8 delimiter
+//   4 GroupClose
+//   5 InputTree:  u32 input index, u32 span (the input tree, cloned; its span
+//                 replaced unless the raw value is 0xFFFFFFFF)
+// A span is a raw Span handle.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "syntax/token.h"
+
+namespace quarvel {
+
+inline constexpr uint32_t kKeepSpan = 0xFFFFFFFF;
+
+// nullopt when the buffer is malformed.
+std::optional<TokenStream> decode_input(const uint8_t* data, size_t len);
+
+// `input` is the decoded input, used to tell which groups are unchanged copies.
+std::vector<uint8_t> encode_output(const TokenStream& output, const TokenStream& input);
+
+// Encodes a token stream in the input format (for tests and tools).
+std::vector<uint8_t> encode_input(const TokenStream& ts);
+
+}  // namespace quarvel
