@@ -1,3 +1,8 @@
 #include "expand.h"
 
-namespace quarvel {}  // namespace quarvel
+namespace quarvel {
+
+// Placeholder until enum expansion lands.
+TokenStream impl_enum(Enum) { return TokenStream(); }
+
+}  // namespace quarvel

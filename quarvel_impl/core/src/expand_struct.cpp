@@ -1,3 +1,8 @@
 #include "expand.h"
 
-namespace quarvel {}  // namespace quarvel
+namespace quarvel {
+
+// Placeholder until struct expansion lands.
+TokenStream impl_struct(Struct) { return TokenStream(); }
+
+}  // namespace quarvel

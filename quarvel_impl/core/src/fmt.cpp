@@ -1,3 +1,8 @@
 #include "fmt.h"
 
-namespace quarvel {}  // namespace quarvel
+namespace quarvel {
+
+// Placeholder until format-string expansion lands.
+void expand_shorthand(Display&, const std::vector<Field>&) {}
+
+}  // namespace quarvel

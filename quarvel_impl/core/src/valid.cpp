@@ -1,3 +1,8 @@
 #include "valid.h"
 
-namespace quarvel {}  // namespace quarvel
+namespace quarvel {
+
+// Placeholder until validation lands.
+Status Input::validate() const { return Status::success(); }
+
+}  // namespace quarvel

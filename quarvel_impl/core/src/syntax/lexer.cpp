@@ -1,3 +1,8 @@
 #include "syntax/lexer.h"
 
-namespace quarvel {}  // namespace quarvel
+namespace quarvel {
+
+// Placeholder until the lexer lands.
+LexResult lex(std::string_view) { return LexResult{}; }
+
+}  // namespace quarvel

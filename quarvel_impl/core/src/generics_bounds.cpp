@@ -1,0 +1,3 @@
+#include "generics.h"
+
+namespace quarvel {}  // namespace quarvel
