@@ -29,4 +29,11 @@ TokenStream use_as_display(bool uses_as_display);
 TokenStream fields_pat(const std::vector<Field>& fields);
 TokenStream from_initializer(const Field& from_field, const Field* backtrace_field);
 
+// Small token conversions used by both generators.
+TokenStream member_tokens(const Member& member);
+TokenStream field_type_tokens(const Field& field);
+TokenStream trait_tokens(Trait t);
+TokenStream ident_tokens(const Token& ident);
+bool field_is_option(const Field& field);
+
 }  // namespace quarvel

@@ -1,8 +1,312 @@
 #include "fmt.h"
 
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "scan_expr.h"
+#include "syntax/literal.h"
+#include "syntax/quote.h"
+
 namespace quarvel {
 
-// Placeholder until format-string expansion lands.
-void expand_shorthand(Display&, const std::vector<Field>&) {}
+namespace {
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ident_char(char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '_'; }
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// Whether the text taken for a placeholder name reads as one identifier.
+// Keywords and raw identifiers are fine; a lone `r#`, `r#` before a digit
+// and the words that have no raw form are not.
+bool is_identifier_text(std::string_view text) {
+  if (text.empty() || is_ascii_digit(text[0])) return false;
+  if (!starts_with(text, "r#")) return true;
+  std::string_view name = text.substr(2);
+  if (name.empty() || is_ascii_digit(name[0])) return false;
+  return name != "_" && name != "self" && name != "Self" && name != "super" && name != "crate";
+}
+
+// A run of decimal digits as an unsigned 32-bit number; leading zeros are fine.
+std::optional<uint32_t> parse_position(std::string_view digits) {
+  uint64_t value = 0;
+  for (char c : digits) {
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+    if (value > UINT32_MAX) return std::nullopt;
+  }
+  return static_cast<uint32_t>(value);
+}
+
+// The formatting trait that a format spec (`:?`, `:#x`, ...) selects.
+Trait trait_of_spec(std::string_view spec) {
+  if (spec.empty()) return Trait::Display;
+  switch (spec.back()) {
+    case '?': return Trait::Debug;
+    case 'o': return Trait::Octal;
+    case 'x': return Trait::LowerHex;
+    case 'X': return Trait::UpperHex;
+    case 'p': return Trait::Pointer;
+    case 'b': return Trait::Binary;
+    case 'e': return Trait::LowerExp;
+    case 'E': return Trait::UpperExp;
+    default: return Trait::Display;
+  }
+}
+
+// Field positions by member: names by their text, positions by number.
+class MemberMap {
+ public:
+  explicit MemberMap(const std::vector<Field>& fields) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+      const Member& member = fields[i].member;
+      auto position = static_cast<uint32_t>(i);
+      if (member.is_named()) {
+        by_name_.emplace(member.ident.text, position);
+      } else {
+        by_index_.emplace(member.index, position);
+      }
+    }
+  }
+
+  std::optional<uint32_t> find_name(std::string_view name) const {
+    auto it = by_name_.find(name);
+    if (it == by_name_.end()) return std::nullopt;
+    return it->second;
+  }
+  std::optional<uint32_t> find_index(uint32_t index) const {
+    auto it = by_index_.find(index);
+    if (it == by_index_.end()) return std::nullopt;
+    return it->second;
+  }
+
+ private:
+  std::map<std::string, uint32_t, std::less<>> by_name_;
+  std::map<uint32_t, uint32_t> by_index_;
+};
+
+// The names that a display's own arguments bind (`name = value`).
+std::set<std::string> explicitly_bound_names(const TokenStream& args) {
+  Cursor input(args);
+  Result<FmtArguments> found = explicit_named_args(input);
+  if (!found.ok()) return {};
+  return std::move(found).value().named;
+}
+
+bool ends_with_comma(const TokenStream& args) {
+  if (args.empty()) return false;
+  return args[last_tree(args, args.whole())].is_punct(',');
+}
+
+// What a placeholder name refers to once it has been read.
+struct PlaceholderName {
+  std::string local;                 // the generated fmt function's variable
+  std::optional<uint32_t> position;  // the field's position, when it names one
+};
+
+// One run of the rewrite over a format string. `run` returns false when the
+// string is malformed in a way the rewrite cannot follow.
+class ShorthandRewrite {
+ public:
+  ShorthandRewrite(Display& display, const std::vector<Field>& fields)
+      : display_(display),
+        members_(fields),
+        bound_names_(explicitly_bound_names(display.args)),
+        literal_span_(display.format.span),
+        new_args_(display.args),
+        trailing_comma_(ends_with_comma(display.args)) {}
+
+  bool run(std::string_view remaining) {
+    if (remaining.find('}') != std::string_view::npos) display_.needs_format_args = true;
+    for (;;) {
+      size_t open = remaining.find('{');
+      if (open == std::string_view::npos) {
+        output_.append(remaining);
+        return true;
+      }
+      display_.needs_format_args = true;
+      output_.append(remaining.substr(0, open + 1));
+      remaining.remove_prefix(open + 1);
+      if (starts_with(remaining, "{")) {
+        output_ += '{';
+        remaining.remove_prefix(1);
+        continue;
+      }
+      if (remaining.empty()) return false;
+      if (!placeholder(remaining)) return false;
+    }
+  }
+
+  // Writes the finished rewrite into the display record.
+  void complete() {
+    display_.format.text = string_literal(output_);
+    display_.format.origin = kNoOrigin;
+    display_.args = std::move(new_args_);
+    display_.uses_as_display = adapter_;
+    display_.bound_uses = std::move(uses_);
+  }
+
+ private:
+  // Handles the text right after a single `{`; false to stop the rewrite.
+  bool placeholder(std::string_view& remaining) {
+    std::optional<PlaceholderName> name;
+    char c = remaining[0];
+    if (is_ascii_digit(c)) {
+      std::string_view digits = take_int(remaining);
+      std::optional<uint32_t> index = parse_position(digits);
+      if (!index) return false;
+      std::optional<uint32_t> position = members_.find_index(*index);
+      if (!position) {
+        // Stays a positional reference to the macro's own arguments.
+        output_.append(digits);
+        return true;
+      }
+      name = PlaceholderName{"_" + std::to_string(*index), position};
+    } else if (is_ascii_letter(c) || c == '_') {
+      std::string_view ident = take_ident(remaining);
+      if (!is_identifier_text(ident)) return false;
+      name = PlaceholderName{std::string(ident), members_.find_name(ident)};
+    } else {
+      return true;  // not a shorthand: the text is copied as it is
+    }
+    if (name->position && !record_use(*name->position, remaining)) return false;
+    bind(*name, remaining);
+    return true;
+  }
+
+  // Records the trait asked for by the spec between the name and the `}`.
+  bool record_use(uint32_t position, std::string_view remaining) {
+    size_t close = remaining.find('}');
+    if (close == std::string_view::npos) return false;
+    uses_.emplace(position, trait_of_spec(remaining.substr(0, close)));
+    return true;
+  }
+
+  // Writes the binding name into the format string and, the first time the
+  // name is seen, appends `, binding = local` (through the display adapter
+  // when a field is shown without a spec).
+  void bind(const PlaceholderName& name, std::string_view remaining) {
+    std::string binding = starts_with(name.local, "r#") ? "r_" + name.local.substr(2) : name.local;
+    output_.append(binding);
+    if (!bound_names_.insert(binding).second) return;
+
+    static constexpr auto kComma = QUARVEL_TEMPLATE(",");
+    static constexpr auto kBinding = QUARVEL_TEMPLATE("#binding = #local");
+    static constexpr auto kAsDisplay = QUARVEL_TEMPLATE(". as_display ()");
+    TokenStream binding_tokens;
+    binding_tokens.ident(binding, literal_span_);
+    TokenStream local_tokens;
+    local_tokens.ident(name.local, literal_span_);
+
+    if (!trailing_comma_) quote(new_args_, kComma, literal_span_);
+    quote(new_args_, kBinding, literal_span_, {{"binding", binding_tokens}, {"local", local_tokens}});
+    if (name.position && starts_with(remaining, "}")) {
+      quote(new_args_, kAsDisplay, literal_span_);
+      adapter_ = true;
+    }
+    trailing_comma_ = false;
+  }
+
+  Display& display_;
+  MemberMap members_;
+  std::set<std::string> bound_names_;
+  Span literal_span_;
+  std::string output_;
+  TokenStream new_args_;
+  bool trailing_comma_ = false;
+  std::set<std::pair<uint32_t, Trait>> uses_;
+  bool adapter_ = false;
+};
+
+bool is_named_argument_start(const Cursor& input) {
+  const Token* name = input.peek(0);
+  const Token* eq = input.peek(1);
+  if (!name || !name->is_ident() || !eq || !eq->is_punct('=')) return false;
+  return !(eq->is_joint() && input.peek_punct('=', 2));
+}
+
+}  // namespace
+
+std::string_view take_int(std::string_view& remaining) {
+  size_t end = 0;
+  while (end < remaining.size() && is_ascii_digit(remaining[end])) ++end;
+  std::string_view digits = remaining.substr(0, end);
+  remaining.remove_prefix(end);
+  return digits;
+}
+
+std::string_view take_ident(std::string_view& remaining) {
+  size_t end = starts_with(remaining, "r#") ? 2 : 0;
+  while (end < remaining.size() && is_ident_char(remaining[end])) ++end;
+  std::string_view ident = remaining.substr(0, end);
+  remaining.remove_prefix(end);
+  return ident;
+}
+
+void expand_shorthand(Display& display, const std::vector<Field>& fields) {
+  std::optional<std::string> value = string_literal_value(display.format.text);
+  if (!value) return;
+  ShorthandRewrite rewrite(display, fields);
+  if (rewrite.run(*value)) rewrite.complete();
+}
+
+Result<FmtArguments> explicit_named_args(Cursor& input) {
+  Cursor exact = input;
+  Result<FmtArguments> found = try_explicit_named_args(exact);
+  if (found.ok()) {
+    input.advance_to(exact);
+    return found;
+  }
+  Cursor lexical = input;
+  found = fallback_explicit_named_args(lexical);
+  if (found.ok()) {
+    input.advance_to(lexical);
+    return found;
+  }
+  input.skip_to_end();
+  return FmtArguments{};
+}
+
+// Walks the arguments one by one. The syntax layer has no full expression
+// parser (`expr_parser_is_full`), so each argument is skipped by the scanner.
+Result<FmtArguments> try_explicit_named_args(Cursor& input) {
+  FmtArguments found;
+  while (!input.eof()) {
+    if (!input.eat_punct(',')) return CompileError::at(input.error_span(), "expected `,`");
+    if (input.eof()) break;
+    if (is_named_argument_start(input)) {
+      found.named.insert(input.peek(0)->text);
+      input.advance();
+      input.advance();
+    }
+    QUARVEL_TRY(scan_expr(input));
+  }
+  return found;
+}
+
+// Finds `, name =` among the top-level tokens, whatever surrounds it.
+Result<FmtArguments> fallback_explicit_named_args(Cursor& input) {
+  FmtArguments found;
+  while (!input.eof()) {
+    if (input.peek_punct(',')) {
+      Cursor after_comma = input;
+      after_comma.advance();
+      if (is_named_argument_start(after_comma)) {
+        found.named.insert(after_comma.peek(0)->text);
+        input.advance_to(after_comma);
+        input.advance();
+        input.advance();
+        continue;
+      }
+    }
+    input.advance();
+  }
+  return found;
+}
 
 }  // namespace quarvel

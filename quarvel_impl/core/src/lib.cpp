@@ -1,3 +1,62 @@
 #include "lib.h"
 
-namespace quarvel {}  // namespace quarvel
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "compile_error.h"
+#include "expand.h"
+#include "syntax/parser.h"
+#include "wire.h"
+
+namespace quarvel {
+
+TokenStream derive_error(const TokenStream& input) {
+  Result<ParsedDecl> parsed = parse_derive_input(input);
+  if (!parsed) {
+    TokenStream out;
+    render_compile_error(parsed.error(), out);
+    return out;
+  }
+  return derive(*parsed);
+}
+
+namespace {
+
+// Copies the encoded output into a malloc'd buffer the bridge can own.
+// Returns false when memory runs out.
+bool hand_over(const std::vector<uint8_t>& bytes, uint8_t** output, size_t* output_len) {
+  uint8_t* buffer = static_cast<uint8_t*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
+  if (!buffer) return false;
+  if (!bytes.empty()) std::memcpy(buffer, bytes.data(), bytes.size());
+  *output = buffer;
+  *output_len = bytes.size();
+  return true;
+}
+
+int32_t run_derive(const uint8_t* input, size_t input_len, uint8_t** output, size_t* output_len) {
+  std::optional<TokenStream> tokens = decode_input(input, input_len);
+  if (!tokens) return QUARVEL_BAD_INPUT;
+  const TokenStream result = derive_error(*tokens);
+  return hand_over(encode_output(result, *tokens), output, output_len) ? QUARVEL_OK : QUARVEL_INTERNAL;
+}
+
+}  // namespace
+
+}  // namespace quarvel
+
+extern "C" int32_t quarvel_derive_error(const uint8_t* input, size_t input_len, uint8_t** output,
+                                        size_t* output_len) {
+  if (!output || !output_len) return QUARVEL_INTERNAL;
+  *output = nullptr;
+  *output_len = 0;
+  try {
+    return quarvel::run_derive(input, input_len, output, output_len);
+  } catch (...) {
+    return QUARVEL_INTERNAL;
+  }
+}
+
+extern "C" void quarvel_free(uint8_t* buffer) { std::free(buffer); }

@@ -9,7 +9,8 @@
 
 namespace quarvel {
 
-Status check_non_field_attrs(const Attrs& attrs);
+// `ts` is the stream the attributes index into (for their spans).
+Status check_non_field_attrs(const TokenStream& ts, const Attrs& attrs);
 Status check_field_attrs(const std::vector<Field>& fields);
 bool same_member(const Field& a, const Field& b);
 bool contains_non_static_lifetime(const TokenStream& ts, const Type& ty);

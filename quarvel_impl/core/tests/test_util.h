@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "syntax/lexer.h"
+#include "syntax/parser.h"
 #include "syntax/printer.h"
 #include "syntax/token.h"
 
@@ -24,6 +25,25 @@ inline TokenStream tokens(std::string_view text) { return lex_ok(text).tokens; }
 // The canonical text of some Rust text: lets tests compare token sequences
 // written with any spacing.
 inline std::string canon(std::string_view text) { return to_text(tokens(text)); }
+
+// Rust text lexed and parsed as one declaration. Keeps the tokens that the
+// tree points into, so it stays where it was made (no copies, no moves).
+struct ParsedSource {
+  explicit ParsedSource(std::string_view text) : source(lex_ok(text)) {
+    Result<ParsedDecl> parsed = parse_derive_input(source.tokens);
+    EXPECT_TRUE(parsed.ok()) << "parse error: " << (parsed.ok() ? "" : parsed.error().message())
+                             << " in: " << text;
+    if (parsed.ok()) decl = std::move(*parsed);
+    decl.tokens = &source.tokens;
+  }
+  ParsedSource(const ParsedSource&) = delete;
+  ParsedSource& operator=(const ParsedSource&) = delete;
+
+  const TokenStream& ts() const { return source.tokens; }
+
+  LexedSource source;
+  ParsedDecl decl;
+};
 
 }  // namespace quarvel::testing
 

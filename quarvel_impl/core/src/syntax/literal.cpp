@@ -1,3 +1,337 @@
 #include "syntax/literal.h"
 
-namespace quarvel {}  // namespace quarvel
+namespace quarvel {
+
+namespace {
+
+bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void append_utf8(std::string& out, uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+void append_hex(std::string& out, uint32_t value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  char buffer[8];
+  int n = 0;
+  do {
+    buffer[n++] = kDigits[value & 0xF];
+    value >>= 4;
+  } while (value != 0 && n < 8);
+  while (n > 0) out += buffer[--n];
+}
+
+// Characters that a string literal spells as `\u{..}` rather than as
+// themselves: controls, and invisible format characters (including the
+// bidirectional overrides the compiler refuses in literals).
+bool needs_unicode_escape(uint32_t code) {
+  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0xAD ||
+         (code >= 0x200B && code <= 0x200F) || (code >= 0x2028 && code <= 0x202E) ||
+         (code >= 0x2060 && code <= 0x206F) || code == 0xFEFF || (code >= 0xFFF9 && code <= 0xFFFB) ||
+         (code >= 0xE0000 && code <= 0xE007F);
+}
+
+const char* short_escape(uint32_t code) {
+  switch (code) {
+    case '"': return "\\\"";
+    case '\\': return "\\\\";
+    case '\n': return "\\n";
+    case '\t': return "\\t";
+    case '\r': return "\\r";
+    case 0: return "\\0";
+    default: return nullptr;
+  }
+}
+
+// True when `text` is empty or a single identifier (a literal suffix).
+bool is_suffix(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    std::optional<Utf8Char> c = decode_utf8(text, i);
+    if (!c || !(i == 0 ? is_ident_start(c->code) : is_ident_continue(c->code))) return false;
+    i += c->length;
+  }
+  return true;
+}
+
+bool is_valid_utf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    std::optional<Utf8Char> c = decode_utf8(text, i);
+    if (!c) return false;
+    i += c->length;
+  }
+  return true;
+}
+
+// Appends the body of a raw string: line ends `\r\n` read as `\n`, and a
+// lone carriage return is refused as the compiler does.
+bool append_raw_body(std::string& out, std::string_view body) {
+  for (size_t i = 0; i < body.size(); ++i) {
+    if (body[i] == '\r') {
+      if (i + 1 >= body.size() || body[i + 1] != '\n') return false;
+      continue;
+    }
+    out += body[i];
+  }
+  return true;
+}
+
+std::optional<std::string> raw_string_value(std::string_view text) {
+  size_t i = 1;  // past `r`
+  while (i < text.size() && text[i] == '#') ++i;
+  size_t hashes = i - 1;
+  if (i >= text.size() || text[i] != '"') return std::nullopt;
+  std::string closing = "\"" + std::string(hashes, '#');
+  size_t close = text.find(closing, i + 1);
+  if (close == std::string_view::npos) return std::nullopt;
+  if (!is_suffix(text.substr(close + closing.size()))) return std::nullopt;
+  std::string value;
+  if (!append_raw_body(value, text.substr(i + 1, close - i - 1))) return std::nullopt;
+  return value;
+}
+
+// Reads `\u{...}` at `text[i]` == 'u'; returns the index after `}`.
+std::optional<size_t> read_unicode_escape(std::string_view text, size_t i, std::string& out) {
+  if (i + 1 >= text.size() || text[i + 1] != '{') return std::nullopt;
+  uint32_t code = 0;
+  int digits = 0;
+  for (size_t j = i + 2; j < text.size(); ++j) {
+    char c = text[j];
+    if (c == '}') {
+      if (digits == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
+      append_utf8(out, code);
+      return j + 1;
+    }
+    if (c == '_' && digits > 0) continue;
+    int v = hex_value(c);
+    if (v < 0 || ++digits > 6) return std::nullopt;
+    code = code * 16 + static_cast<uint32_t>(v);
+  }
+  return std::nullopt;
+}
+
+// Reads the escape whose backslash is at `text[i]`; returns the index after it.
+std::optional<size_t> read_escape(std::string_view text, size_t i, std::string& out) {
+  if (i + 1 >= text.size()) return std::nullopt;
+  char c = text[i + 1];
+  switch (c) {
+    case 'n': out += '\n'; return i + 2;
+    case 'r': out += '\r'; return i + 2;
+    case 't': out += '\t'; return i + 2;
+    case '0': out += '\0'; return i + 2;
+    case '\\': case '\'': case '"': out += c; return i + 2;
+    case 'u': return read_unicode_escape(text, i + 1, out);
+    case 'x': {
+      if (i + 3 >= text.size()) return std::nullopt;
+      int high = hex_value(text[i + 2]);
+      int low = hex_value(text[i + 3]);
+      if (high < 0 || low < 0 || high > 7) return std::nullopt;
+      out += static_cast<char>(high * 16 + low);
+      return i + 4;
+    }
+    case '\n':
+    case '\r': {
+      // A line continuation: the line end and the white space after it vanish.
+      size_t j = i + 1;
+      if (c == '\r' && (j + 1 >= text.size() || text[j + 1] != '\n')) return std::nullopt;
+      while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\n' || text[j] == '\r')) ++j;
+      return j;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<std::string> quoted_string_value(std::string_view text) {
+  std::string value;
+  for (size_t i = 1; i < text.size();) {
+    char c = text[i];
+    if (c == '"') {
+      if (!is_suffix(text.substr(i + 1))) return std::nullopt;
+      return value;
+    }
+    if (c == '\\') {
+      std::optional<size_t> next = read_escape(text, i, value);
+      if (!next) return std::nullopt;
+      i = *next;
+    } else if (c == '\r') {
+      if (i + 1 >= text.size() || text[i + 1] != '\n') return std::nullopt;
+      ++i;
+    } else {
+      value += c;
+      ++i;
+    }
+  }
+  return std::nullopt;
+}
+
+// Index after the digits (and `_`) of a number starting at `i`.
+size_t scan_digits(std::string_view text, size_t i, bool hex) {
+  while (i < text.size() && (is_digit(text[i]) || text[i] == '_' || (hex && hex_value(text[i]) >= 0))) ++i;
+  return i;
+}
+
+bool is_float_suffix(std::string_view suffix) {
+  return suffix == "f32" || suffix == "f64" || suffix == "f16" || suffix == "f128";
+}
+
+}  // namespace
+
+std::string string_literal(std::string_view value) {
+  std::string out = "\"";
+  for (size_t i = 0; i < value.size();) {
+    std::optional<Utf8Char> c = decode_utf8(value, i);
+    if (!c) {
+      out += "\xEF\xBF\xBD";  // U+FFFD REPLACEMENT CHARACTER for each bad byte
+      ++i;
+      continue;
+    }
+    if (const char* escape = short_escape(c->code)) {
+      out += escape;
+    } else if (needs_unicode_escape(c->code)) {
+      out += "\\u{";
+      append_hex(out, c->code);
+      out += '}';
+    } else {
+      out.append(value.substr(i, c->length));
+    }
+    i += c->length;
+  }
+  out += '"';
+  return out;
+}
+
+std::optional<std::string> string_literal_value(std::string_view text) {
+  if (!is_valid_utf8(text)) return std::nullopt;
+  if (!text.empty() && text[0] == '"') return quoted_string_value(text);
+  if (text.size() >= 2 && text[0] == 'r' && (text[1] == '"' || text[1] == '#')) return raw_string_value(text);
+  return std::nullopt;
+}
+
+std::optional<IntLiteral> int_literal(std::string_view text) {
+  if (text.empty() || !is_digit(text[0])) return std::nullopt;
+  uint64_t base = 10;
+  size_t i = 0;
+  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'o' || text[1] == 'b')) {
+    base = text[1] == 'x' ? 16 : text[1] == 'o' ? 8 : 2;
+    i = 2;
+  }
+  size_t end = scan_digits(text, i, base == 16);
+  std::string_view suffix = text.substr(end);
+  if (base == 10 && !suffix.empty() && (suffix[0] == '.' || suffix[0] == 'e' || suffix[0] == 'E')) {
+    return std::nullopt;
+  }
+  if (!is_suffix(suffix) || (base == 10 && is_float_suffix(suffix))) return std::nullopt;
+  IntLiteral result;
+  result.suffix = suffix;
+  uint64_t value = 0;
+  bool fits = true;
+  int digits = 0;
+  for (size_t j = i; j < end; ++j) {
+    if (text[j] == '_') continue;
+    auto digit = static_cast<uint64_t>(hex_value(text[j]));
+    if (digit >= base) return std::nullopt;
+    ++digits;
+    if (value > (UINT64_MAX - digit) / base) fits = false;
+    if (fits) value = value * base + digit;
+  }
+  if (digits == 0) return std::nullopt;
+  if (fits) result.value = value;
+  return result;
+}
+
+bool is_float_literal(std::string_view text) {
+  if (text.empty() || !is_digit(text[0])) return false;
+  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'o' || text[1] == 'b')) return false;
+  size_t i = scan_digits(text, 0, false);
+  bool fraction_or_exponent = false;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    fraction_or_exponent = true;
+    if (i == text.size()) return true;
+    if (!is_digit(text[i])) return false;
+    i = scan_digits(text, i, false);
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    size_t j = i + 1;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+    size_t digits_end = scan_digits(text, j, false);
+    bool has_digit = false;
+    for (size_t k = j; k < digits_end; ++k) has_digit |= is_digit(text[k]);
+    if (!has_digit) return false;
+    i = digits_end;
+    fraction_or_exponent = true;
+  }
+  std::string_view suffix = text.substr(i);
+  if (!is_suffix(suffix)) return false;
+  return fraction_or_exponent || is_float_suffix(suffix);
+}
+
+std::string unsuffixed_int(uint64_t value) { return std::to_string(value); }
+
+std::optional<Utf8Char> decode_utf8(std::string_view text, size_t pos) {
+  if (pos >= text.size()) return std::nullopt;
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[pos + i]); };
+  unsigned char b0 = byte(0);
+  if (b0 < 0x80) return Utf8Char{b0, 1};
+  uint32_t length = 0;
+  uint32_t code = 0;
+  uint32_t min_code = 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    length = 2, code = b0 & 0x1F, min_code = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    length = 3, code = b0 & 0x0F, min_code = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    length = 4, code = b0 & 0x07, min_code = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (text.size() - pos < length) return std::nullopt;
+  for (uint32_t i = 1; i < length; ++i) {
+    if (!is_continuation(byte(i))) return std::nullopt;
+    code = (code << 6) | (byte(i) & 0x3F);
+  }
+  if (code < min_code || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
+  return Utf8Char{code, length};
+}
+
+bool is_unicode_whitespace(uint32_t code) {
+  switch (code) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
+    case 0x85: case 0x200E: case 0x200F: case 0x2028: case 0x2029:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_ident_start(uint32_t code) {
+  if (code < 0x80) return (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z') || code == '_';
+  return !is_unicode_whitespace(code);
+}
+
+bool is_ident_continue(uint32_t code) { return is_ident_start(code) || (code >= '0' && code <= '9'); }
+
+}  // namespace quarvel

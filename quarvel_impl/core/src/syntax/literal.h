@@ -1,6 +1,7 @@
 // Reading and writing the source text of Rust literals.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,5 +35,22 @@ bool is_float_literal(std::string_view text);
 
 // The text of an unsuffixed decimal integer literal.
 std::string unsuffixed_int(uint64_t value);
+
+// One code point decoded from UTF-8 text.
+struct Utf8Char {
+  uint32_t code = 0;
+  uint32_t length = 0;  // bytes used
+};
+
+// Decodes the code point starting at byte `pos`; nullopt when the bytes there
+// are not well-formed UTF-8 (overlong forms, surrogates, truncation) or `pos`
+// is past the end.
+std::optional<Utf8Char> decode_utf8(std::string_view text, size_t pos);
+
+// Identifier characters as the core reads them: ASCII letters, digits and
+// `_`, and every non-ASCII code point except Unicode white space.
+bool is_ident_start(uint32_t code);
+bool is_ident_continue(uint32_t code);
+bool is_unicode_whitespace(uint32_t code);
 
 }  // namespace quarvel

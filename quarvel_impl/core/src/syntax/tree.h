@@ -93,6 +93,10 @@ struct Type {
   // Tuple: the element types.
   std::vector<Type> elems;
   TokenRange array_len;  // Array: the length expression
+  // BareFn: the argument types (a variadic `...` has none) and the return
+  // type after `->`, zero or one.
+  std::vector<Type> inputs;
+  std::vector<Type> output;
 };
 
 // A generic parameter as written.

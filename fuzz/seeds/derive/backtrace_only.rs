@@ -1,0 +1,2 @@
+#[error["bracketed {0}"]]
+pub struct E(#[backtrace] Backtrace, u8);

@@ -1,0 +1,10 @@
+#[error]
+#[error = "x"]
+#[source(x)]
+#[backtrace = 1]
+#[from(x)]
+#[from = x]
+#[error::x]
+#[doc = "ignored"]
+#[allow(unused)]
+pub struct E { #[from] #[from] a: X, #[source] #[source] b: Y }

@@ -1,0 +1,5 @@
+#[error(transparent)]
+pub enum E<T> {
+    Io(std::io::Error),
+    Other(T),
+}

@@ -1,0 +1,7 @@
+#[error("opt")]
+pub struct E {
+    #[from]
+    source: Option<Inner>,
+    #[backtrace]
+    trace: Option<Backtrace>,
+}

@@ -1,0 +1,2 @@
+#[error("{0}")]
+pub struct E<T>(T) where T: Clone,;

@@ -1,0 +1,2 @@
+#[error("{0}")]
+pub struct E<'a, const N: usize>(&'a str);

@@ -1,0 +1,7 @@
+/// Reading a file failed.
+#[error("cannot read {path}: {source}")]
+pub struct ReadError {
+    path: String,
+    #[source]
+    source: std::io::Error,
+}

@@ -1,0 +1,1 @@
+pub struct E<T: > where { a: , b: Vec<<T>, }

@@ -1,0 +1,6 @@
+#[error("x")]
+pub struct E {
+    #[backtrace]
+    #[source]
+    inner: Inner,
+}

@@ -1,0 +1,2 @@
+#[error("x")]
+pub union U { a: u32, b: f32 }

@@ -1,0 +1,2 @@
+#[error("plain text")]
+pub struct E;

@@ -1,0 +1,2 @@
+#[error("text { {a")]
+struct E { a: u8 }

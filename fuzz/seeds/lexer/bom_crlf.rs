@@ -1,0 +1,2 @@
+﻿struct Bom;
+	struct Crlf;

@@ -1,0 +1,53 @@
+//! `as_display`: the value a `{field}` placeholder formats. Paths are shown
+//! through `Path::display`; every other `Display` type is shown as itself, so
+//! that a later `{field:?}` or `{field:x}` on the same binding still finds
+//! the field's own formatting traits.
+
+use std::fmt::Display;
+use std::path::{self, Path, PathBuf};
+
+pub trait AsDisplay<'a>: sealed::Sealed {
+    type Target: Display;
+
+    fn as_display(&'a self) -> Self::Target;
+}
+
+// The generated code calls `as_display` on a binding `&T`, so the impl for
+// `&T` is what plain `Display` types reach through auto-referencing.
+impl<'a, T: Display + ?Sized + 'a> AsDisplay<'a> for &T {
+    type Target = &'a T;
+
+    #[inline]
+    fn as_display(&'a self) -> Self::Target {
+        *self
+    }
+}
+
+impl<'a> AsDisplay<'a> for Path {
+    type Target = path::Display<'a>;
+
+    #[inline]
+    fn as_display(&'a self) -> Self::Target {
+        self.display()
+    }
+}
+
+impl<'a> AsDisplay<'a> for PathBuf {
+    type Target = path::Display<'a>;
+
+    #[inline]
+    fn as_display(&'a self) -> Self::Target {
+        self.display()
+    }
+}
+
+mod sealed {
+    use std::fmt::Display;
+    use std::path::{Path, PathBuf};
+
+    pub trait Sealed {}
+
+    impl<T: Display + ?Sized> Sealed for &T {}
+    impl Sealed for Path {}
+    impl Sealed for PathBuf {}
+}

@@ -1,0 +1,207 @@
+//! Compiles the C++20 core listed in core/sources.txt into a static library
+//! and links it, with the C++ runtime, into this proc-macro crate.
+//!
+//! Compiler: `$HOST_CXX` when cross-compiling (the proc-macro runs on the
+//! host), otherwise `$CXX`, falling back to `c++`. `$CXXFLAGS` is appended
+//! after the built-in flags, so it can override them. Archiver: `$AR` or `ar`.
+//!
+//! Optimisation: cargo builds proc-macros and build scripts at opt-level 0
+//! even in release builds, so OPT_LEVEL says nothing useful here. The core is
+//! always built with OPT_FLAG, chosen by measuring the core's compile time
+//! against the time of one derive call.
+//!
+//! C++ runtime: `c++` (libc++) on Apple and the BSDs, or when CXXFLAGS asks
+//! for `-stdlib=libc++`; `stdc++` everywhere else.
+
+use std::env;
+use std::fs;
+use std::io;
+use std::path::{Path, PathBuf};
+use std::process::Command;
+use std::sync::atomic::{AtomicUsize, Ordering};
+use std::sync::Mutex;
+use std::thread;
+
+const OPT_FLAG: &str = "-O1";
+const LIBRARY: &str = "quarvel_core";
+
+fn main() {
+    let manifest_dir = PathBuf::from(env_var("CARGO_MANIFEST_DIR"));
+    let out_dir = PathBuf::from(env_var("OUT_DIR"));
+    let core_dir = manifest_dir.join("core");
+    let list = core_dir.join("sources.txt");
+
+    println!("cargo:rerun-if-changed={}", list.display());
+    for var in ["CXX", "HOST_CXX", "CXXFLAGS", "AR"] {
+        println!("cargo:rerun-if-env-changed={var}");
+    }
+    for file in files_under(&core_dir.join("src")) {
+        println!("cargo:rerun-if-changed={}", file.display());
+    }
+
+    let sources = read_source_list(&list);
+    let compiler = Compiler::from_env(&core_dir.join("src"));
+    let objects = compile_all(&compiler, &core_dir, &sources, &out_dir);
+    archive(&objects, &out_dir);
+
+    println!("cargo:rustc-link-search=native={}", out_dir.display());
+    println!("cargo:rustc-link-lib=static={LIBRARY}");
+    println!("cargo:rustc-link-lib={}", cxx_runtime(&compiler.flags));
+}
+
+fn env_var(name: &str) -> String {
+    env::var(name).unwrap_or_else(|_| panic!("quarvel_impl build: cargo did not set {name}"))
+}
+
+fn non_empty_env(name: &str) -> Option<String> {
+    env::var(name).ok().filter(|v| !v.trim().is_empty())
+}
+
+/// The sources of the derive: every line of the list except comments, blank
+/// lines and `tool:` lines (built only for the tests and tools).
+fn read_source_list(list: &Path) -> Vec<String> {
+    let text = fs::read_to_string(list)
+        .unwrap_or_else(|e| panic!("quarvel_impl build: cannot read {}: {e}", list.display()));
+    text.lines()
+        .map(str::trim)
+        .filter(|line| !line.is_empty() && !line.starts_with('#') && !line.starts_with("tool:"))
+        .map(str::to_owned)
+        .collect()
+}
+
+/// Every .cpp and .h file below `dir`, walked without recursion.
+fn files_under(dir: &Path) -> Vec<PathBuf> {
+    let mut files = Vec::new();
+    let mut pending = vec![dir.to_path_buf()];
+    while let Some(dir) = pending.pop() {
+        let Ok(entries) = fs::read_dir(&dir) else { continue };
+        for entry in entries.flatten() {
+            let path = entry.path();
+            if path.is_dir() {
+                pending.push(path);
+            } else if matches!(path.extension().and_then(|e| e.to_str()), Some("cpp" | "h")) {
+                files.push(path);
+            }
+        }
+    }
+    files.sort();
+    files
+}
+
+struct Compiler {
+    program: String,
+    flags: Vec<String>,
+}
+
+impl Compiler {
+    fn from_env(include_dir: &Path) -> Compiler {
+        let cross = env::var("TARGET").ok() != env::var("HOST").ok();
+        let chosen = if cross { non_empty_env("HOST_CXX") } else { non_empty_env("CXX") };
+        let program = chosen.unwrap_or_else(|| "c++".to_owned());
+        let mut flags: Vec<String> =
+            ["-std=c++20", "-fPIC", OPT_FLAG, "-DNDEBUG"].iter().map(|s| s.to_string()).collect();
+        flags.push(format!("-I{}", include_dir.display()));
+        if let Some(extra) = non_empty_env("CXXFLAGS") {
+            flags.extend(extra.split_whitespace().map(str::to_owned));
+        }
+        Compiler { program, flags }
+    }
+
+    fn compile(&self, source: &Path, object: &Path) -> Result<(), String> {
+        let output = Command::new(&self.program)
+            .args(&self.flags)
+            .arg("-c")
+            .arg(source)
+            .arg("-o")
+            .arg(object)
+            .output()
+            .map_err(|e| self.spawn_failure(e))?;
+        if output.status.success() {
+            return Ok(());
+        }
+        Err(format!(
+            "quarvel_impl build: the C++ compiler `{}` failed on {} ({}):\n{}",
+            self.program,
+            source.display(),
+            output.status,
+            String::from_utf8_lossy(&output.stderr)
+        ))
+    }
+
+    fn spawn_failure(&self, e: io::Error) -> String {
+        let hint = if e.kind() == io::ErrorKind::NotFound {
+            "; install a C++20 compiler or point CXX at one"
+        } else {
+            ""
+        };
+        format!("quarvel_impl build: cannot run the C++ compiler `{}`: {e}{hint}", self.program)
+    }
+}
+
+/// Compiles every source on up to NUM_JOBS threads; panics with the first
+/// failure in list order.
+fn compile_all(compiler: &Compiler, core_dir: &Path, sources: &[String], out_dir: &Path) -> Vec<PathBuf> {
+    let jobs = non_empty_env("NUM_JOBS")
+        .and_then(|n| n.trim().parse::<usize>().ok())
+        .unwrap_or_else(|| thread::available_parallelism().map_or(1, |n| n.get()))
+        .clamp(1, sources.len().max(1));
+    let objects: Vec<PathBuf> = sources.iter().map(|s| out_dir.join(object_name(s))).collect();
+    let next = AtomicUsize::new(0);
+    let failures: Mutex<Vec<(usize, String)>> = Mutex::new(Vec::new());
+    thread::scope(|scope| {
+        for _ in 0..jobs {
+            scope.spawn(|| loop {
+                let i = next.fetch_add(1, Ordering::Relaxed);
+                if i >= sources.len() {
+                    break;
+                }
+                if let Err(message) = compiler.compile(&core_dir.join(&sources[i]), &objects[i]) {
+                    failures.lock().unwrap_or_else(|p| p.into_inner()).push((i, message));
+                }
+            });
+        }
+    });
+    let mut failures = failures.into_inner().unwrap_or_else(|p| p.into_inner());
+    failures.sort();
+    if let Some((_, message)) = failures.into_iter().next() {
+        panic!("{message}");
+    }
+    objects
+}
+
+/// `src/syntax/token.cpp` -> `src_syntax_token.o`: unique per source.
+fn object_name(source: &str) -> String {
+    let stem = source.strip_suffix(".cpp").unwrap_or(source);
+    format!("{}.o", stem.replace(['/', '\\', '.'], "_"))
+}
+
+fn archive(objects: &[PathBuf], out_dir: &Path) {
+    let program = non_empty_env("AR").unwrap_or_else(|| "ar".to_owned());
+    let library = out_dir.join(format!("lib{LIBRARY}.a"));
+    // `ar` adds to an existing archive; start fresh so no stale member stays.
+    let _ = fs::remove_file(&library);
+    let output = Command::new(&program)
+        .arg("crs")
+        .arg(&library)
+        .args(objects)
+        .output()
+        .unwrap_or_else(|e| panic!("quarvel_impl build: cannot run the archiver `{program}`: {e}"));
+    if !output.status.success() {
+        panic!(
+            "quarvel_impl build: the archiver `{program}` failed on {} ({}):\n{}",
+            library.display(),
+            output.status,
+            String::from_utf8_lossy(&output.stderr)
+        );
+    }
+}
+
+fn cxx_runtime(flags: &[String]) -> &'static str {
+    let target = env::var("TARGET").unwrap_or_default();
+    let libcxx_target = ["apple", "freebsd", "openbsd"].iter().any(|os| target.contains(os));
+    if libcxx_target || flags.iter().any(|f| f == "-stdlib=libc++") {
+        "c++"
+    } else {
+        "stdc++"
+    }
+}

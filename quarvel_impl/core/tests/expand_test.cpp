@@ -1,0 +1,513 @@
+#include "expand.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "generics.h"
+#include "model_fixture.h"
+#include "span.h"
+#include "syntax/parser.h"
+
+namespace quarvel {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing::canon;
+using testing::expand_text;
+using testing::Model;
+
+// The n-th output token that is the identifier `text`.
+const Token* find_ident(const TokenStream& ts, std::string_view text, unsigned n = 0) {
+  for (const Token& t : ts) {
+    if (t.is_ident(text) && n-- == 0) return &t;
+  }
+  return nullptr;
+}
+
+// --- whole outputs of the key cases ---------------------------------------
+
+struct OutputCase {
+  const char* name;
+  const char* decl;
+  const char* expected;
+};
+
+class WholeOutput : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(WholeOutput, MatchesTemplates) {
+  const OutputCase& c = GetParam();
+  EXPECT_EQ(expand_text(c.decl), canon(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WholeOutput,
+    ::testing::Values(
+        OutputCase{"PlainUnitStruct", "struct E;",
+                   R"(#[allow(unused_qualifications)] #[automatically_derived]
+                      impl std::error::Error for E { })"},
+        OutputCase{"EnumWithoutVariants", "enum E {}",
+                   R"(#[allow(unused_qualifications)] #[automatically_derived]
+                      impl std::error::Error for E { }
+                      #[allow(unused_qualifications)] #[automatically_derived]
+                      impl ::core::fmt::Display for E {
+                        fn fmt ( & self , __formatter : & mut ::core::fmt::Formatter ) -> ::core::fmt::Result {
+                          #[allow(unused_variables, deprecated, clippy::used_underscore_binding)]
+                          match * self { }
+                        }
+                      })"},
+        OutputCase{"TransparentStructWithFrom", "#[error(transparent)] struct E(#[from] io::Error);",
+                   R"(#[allow(unused_qualifications)] #[automatically_derived]
+                      impl std::error::Error for E {
+                        fn source ( & self ) -> ::core::option::Option < & ( dyn std::error::Error + 'static ) > {
+                          use quarvel::__private::AsDynError as _ ;
+                          std::error::Error::source ( self . 0 . as_dyn_error ( ) )
+                        }
+                      }
+                      #[allow(unused_qualifications)] #[automatically_derived]
+                      impl ::core::fmt::Display for E {
+                        #[allow(clippy::used_underscore_binding)]
+                        fn fmt ( & self , __formatter : & mut ::core::fmt::Formatter ) -> ::core::fmt::Result {
+                          ::core::fmt::Display::fmt ( & self . 0 , __formatter )
+                        }
+                      }
+                      #[allow(unused_qualifications)] #[automatically_derived]
+                      impl ::core::convert::From < io::Error > for E {
+                        #[allow(deprecated)]
+                        fn from ( source : io::Error ) -> Self { E { 0 : source , } }
+                      })"},
+        OutputCase{"OptionSourceStruct", "#[error(\"x\")] struct E { source: Option<io::Error> }",
+                   R"(#[allow(unused_qualifications)] #[automatically_derived]
+                      impl std::error::Error for E {
+                        fn source ( & self ) -> ::core::option::Option < & ( dyn std::error::Error + 'static ) > {
+                          use quarvel::__private::AsDynError as _ ;
+                          ::core::option::Option::Some ( self . source . as_ref ( ) ? . as_dyn_error ( ) )
+                        }
+                      }
+                      #[allow(unused_qualifications)] #[automatically_derived]
+                      impl ::core::fmt::Display for E {
+                        #[allow(clippy::used_underscore_binding)]
+                        fn fmt ( & self , __formatter : & mut ::core::fmt::Formatter ) -> ::core::fmt::Result {
+                          #[allow(unused_variables, deprecated)]
+                          let Self { source } = self ;
+                          __formatter . write_str ( "x" )
+                        }
+                      })"},
+        OutputCase{"FromWithDistinctBacktrace", "#[error(\"x\")] struct E(#[from] io::Error, Backtrace);",
+                   R"(#[allow(unused_qualifications)] #[automatically_derived]
+                      impl std::error::Error for E {
+                        fn source ( & self ) -> ::core::option::Option < & ( dyn std::error::Error + 'static ) > {
+                          use quarvel::__private::AsDynError as _ ;
+                          ::core::option::Option::Some ( self . 0 . as_dyn_error ( ) )
+                        }
+                        fn provide < '_request > ( & '_request self , request : & mut std::error::Request < '_request > ) {
+                          use quarvel::__private::QuarvelProvide as _ ;
+                          self . 0 . quarvel_provide ( request ) ;
+                          request . provide_ref :: < std::backtrace::Backtrace > ( & self . 1 ) ;
+                        }
+                      }
+                      #[allow(unused_qualifications)] #[automatically_derived]
+                      impl ::core::fmt::Display for E {
+                        #[allow(clippy::used_underscore_binding)]
+                        fn fmt ( & self , __formatter : & mut ::core::fmt::Formatter ) -> ::core::fmt::Result {
+                          #[allow(unused_variables, deprecated)]
+                          let Self ( _0 , _1 ) = self ;
+                          __formatter . write_str ( "x" )
+                        }
+                      }
+                      #[allow(unused_qualifications)] #[automatically_derived]
+                      impl ::core::convert::From < io::Error > for E {
+                        #[allow(deprecated)]
+                        fn from ( source : io::Error ) -> Self {
+                          E { 0 : source , 1 : ::core::convert::From::from ( std::backtrace::Backtrace::capture ( ) ) , }
+                        }
+                      })"},
+        OutputCase{"EnumSourceAndTransparentArms",
+                   R"(enum E { #[error("a")] A, #[error(transparent)] Other(Inner), #[error("b")] B(#[source] io::Error) })",
+                   R"(#[allow(unused_qualifications)] #[automatically_derived]
+                      impl std::error::Error for E {
+                        fn source ( & self ) -> ::core::option::Option < & ( dyn std::error::Error + 'static ) > {
+                          use quarvel::__private::AsDynError as _ ;
+                          #[allow(deprecated)]
+                          match self {
+                            E :: A { .. } => ::core::option::Option::None ,
+                            E :: Other { 0 : transparent } => std::error::Error::source ( transparent . as_dyn_error ( ) ) ,
+                            E :: B { 0 : source , .. } => ::core::option::Option::Some ( source . as_dyn_error ( ) ) ,
+                          }
+                        }
+                      }
+                      #[allow(unused_qualifications)] #[automatically_derived]
+                      impl ::core::fmt::Display for E {
+                        fn fmt ( & self , __formatter : & mut ::core::fmt::Formatter ) -> ::core::fmt::Result {
+                          #[allow(unused_variables, deprecated, clippy::used_underscore_binding)]
+                          match self {
+                            E :: A { } => __formatter . write_str ( "a" ) ,
+                            E :: Other ( _0 ) => ::core::fmt::Display::fmt ( _0 , __formatter ) ,
+                            E :: B ( _0 ) => __formatter . write_str ( "b" ) ,
+                          }
+                        }
+                      })"},
+        OutputCase{"GenericTransparentEnum", "enum E<T> { #[error(transparent)] Other(T) }",
+                   R"(#[allow(unused_qualifications)] #[automatically_derived]
+                      impl < T > std::error::Error for E < T >
+                      where T : std::error::Error , Self : ::core::fmt::Debug + ::core::fmt::Display {
+                        fn source ( & self ) -> ::core::option::Option < & ( dyn std::error::Error + 'static ) > {
+                          use quarvel::__private::AsDynError as _ ;
+                          #[allow(deprecated)]
+                          match self {
+                            E :: Other { 0 : transparent } => std::error::Error::source ( transparent . as_dyn_error ( ) ) ,
+                          }
+                        }
+                      }
+                      #[allow(unused_qualifications)] #[automatically_derived]
+                      impl < T > ::core::fmt::Display for E < T > where T : ::core::fmt::Display {
+                        fn fmt ( & self , __formatter : & mut ::core::fmt::Formatter ) -> ::core::fmt::Result {
+                          #[allow(unused_variables, deprecated, clippy::used_underscore_binding)]
+                          match self {
+                            E :: Other ( _0 ) => ::core::fmt::Display::fmt ( _0 , __formatter ) ,
+                          }
+                        }
+                      })"},
+        OutputCase{"EnumFromOptionWithOptionBacktrace",
+                   R"(enum E { #[error("x")] V { #[from] source: Option<io::Error>, #[backtrace] trace: Option<Backtrace> } })",
+                   R"(#[allow(unused_qualifications)] #[automatically_derived]
+                      impl std::error::Error for E {
+                        fn source ( & self ) -> ::core::option::Option < & ( dyn std::error::Error + 'static ) > {
+                          use quarvel::__private::AsDynError as _ ;
+                          #[allow(deprecated)]
+                          match self {
+                            E :: V { source : source , .. } => ::core::option::Option::Some ( source . as_ref ( ) ? . as_dyn_error ( ) ) ,
+                          }
+                        }
+                        fn provide < '_request > ( & '_request self , request : & mut std::error::Request < '_request > ) {
+                          #[allow(deprecated)]
+                          match self {
+                            E :: V { trace : backtrace , .. } => {
+                              if let ::core::option::Option::Some ( backtrace ) = backtrace {
+                                request . provide_ref :: < std::backtrace::Backtrace > ( backtrace ) ;
+                              }
+                            }
+                          }
+                        }
+                      }
+                      #[allow(unused_qualifications)] #[automatically_derived]
+                      impl ::core::fmt::Display for E {
+                        fn fmt ( & self , __formatter : & mut ::core::fmt::Formatter ) -> ::core::fmt::Result {
+                          #[allow(unused_variables, deprecated, clippy::used_underscore_binding)]
+                          match self {
+                            E :: V { source , trace } => __formatter . write_str ( "x" ) ,
+                          }
+                        }
+                      }
+                      #[allow(unused_qualifications)] #[automatically_derived]
+                      impl ::core::convert::From < io::Error > for E {
+                        #[allow(deprecated)]
+                        fn from ( source : io::Error ) -> Self {
+                          E :: V { source : ::core::option::Option::Some ( source ) ,
+                                   trace : ::core::option::Option::Some ( std::backtrace::Backtrace::capture ( ) ) , }
+                        }
+                      })"}),
+    [](const ::testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
+
+// --- provide ---------------------------------------------------------------
+
+TEST(EnumProvide, ChoosesArmByBacktraceAndSourceRoles) {
+  std::string out = expand_text(R"(#[error("x")] enum E {
+      A { backtrace: Backtrace },
+      B { #[source] #[backtrace] inner: Inner },
+      C { #[source] inner: Inner, backtrace: Backtrace },
+      D { #[source] inner: Inner, #[backtrace] trace: Backtrace },
+      F { #[source] #[backtrace] inner: Option<Inner> },
+      G,
+  })");
+  const char* arms[] = {
+      // A backtrace without a source: offered alone.
+      "E :: A { backtrace : backtrace , .. } => { request . provide_ref :: < std::backtrace::Backtrace > ( backtrace ) ; }",
+      // The source is the backtrace field: only forwarded.
+      "E :: B { inner : source , .. } => { use quarvel::__private::QuarvelProvide as _ ; "
+      "source . quarvel_provide ( request ) ; }",
+      // A backtrace found by its type: forwarded first, then offered.
+      "E :: C { backtrace : backtrace , inner : source , .. } => { use quarvel::__private::QuarvelProvide as _ ; "
+      "source . quarvel_provide ( request ) ; "
+      "request . provide_ref :: < std::backtrace::Backtrace > ( backtrace ) ; }",
+      // An explicit #[backtrace] beside a source: the source is not asked.
+      "E :: D { trace : backtrace , .. } => { request . provide_ref :: < std::backtrace::Backtrace > ( backtrace ) ; }",
+      "E :: F { inner : source , .. } => { use quarvel::__private::QuarvelProvide as _ ; "
+      "if let ::core::option::Option::Some ( source ) = source { source . quarvel_provide ( request ) ; } }",
+      "E :: G { .. } => { }",
+  };
+  std::string expected_match = "match self {";
+  for (const char* arm : arms) expected_match += std::string(" ") + arm;
+  expected_match += " }";
+  EXPECT_THAT(out, HasSubstr(canon(expected_match)));
+}
+
+struct StructProvideCase {
+  const char* decl;
+  const char* body;
+};
+
+class StructProvide : public ::testing::TestWithParam<StructProvideCase> {};
+
+TEST_P(StructProvide, Body) {
+  const StructProvideCase& c = GetParam();
+  std::string expected = "fn provide < '_request > ( & '_request self , request : & mut std::error::Request < '_request > ) {";
+  expected += c.body;
+  expected += "}";
+  EXPECT_THAT(expand_text(c.decl), HasSubstr(canon(expected)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StructProvide,
+    ::testing::Values(
+        StructProvideCase{"struct E { backtrace: Backtrace }",
+                          "request . provide_ref :: < std::backtrace::Backtrace > ( & self . backtrace ) ;"},
+        StructProvideCase{"struct E { #[backtrace] source: Inner }",
+                          "use quarvel::__private::QuarvelProvide as _ ; self . source . quarvel_provide ( request ) ;"},
+        // The struct forwards to its source even beside an explicit #[backtrace].
+        StructProvideCase{"struct E { source: Option<Inner>, #[backtrace] trace: Option<Backtrace> }",
+                          "use quarvel::__private::QuarvelProvide as _ ; "
+                          "if let ::core::option::Option::Some ( source ) = & self . source { "
+                          "source . quarvel_provide ( request ) ; } "
+                          "if let ::core::option::Option::Some ( backtrace ) = & self . trace { "
+                          "request . provide_ref :: < std::backtrace::Backtrace > ( backtrace ) ; }"}));
+
+TEST(Provide, AbsentWithoutBacktraceField) {
+  EXPECT_THAT(expand_text("struct E { source: Inner }"), Not(HasSubstr("provide")));
+  EXPECT_THAT(expand_text("enum E { A(#[source] Inner), B }"), Not(HasSubstr("provide")));
+}
+
+// --- inferred bounds in the generated impls -------------------------------
+
+struct WhereCase {
+  const char* decl;
+  const char* error_head;    // `impl ... std::error::Error for ... {`, without the `{`
+  const char* display_head;  // `impl ... ::core::fmt::Display for ...`, or "" for none expected
+};
+
+class GeneratedWhere : public ::testing::TestWithParam<WhereCase> {};
+
+TEST_P(GeneratedWhere, HeadsCarryInferredPredicates) {
+  const WhereCase& c = GetParam();
+  std::string out = expand_text(c.decl);
+  EXPECT_THAT(out, HasSubstr(canon(c.error_head) + " {")) << c.decl;
+  if (*c.display_head) EXPECT_THAT(out, HasSubstr(canon(c.display_head) + " {")) << c.decl;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GeneratedWhere,
+    ::testing::Values(
+        WhereCase{"#[error(\"{0}\")] struct E<T>(T);",
+                  "impl < T > std::error::Error for E < T > where Self : ::core::fmt::Debug + ::core::fmt::Display",
+                  "impl < T > ::core::fmt::Display for E < T > where T : ::core::fmt::Display"},
+        WhereCase{"#[error(\"x\")] struct E<T> { source: T }",
+                  "impl < T > std::error::Error for E < T > where T : std::error::Error + 'static , "
+                  "Self : ::core::fmt::Debug + ::core::fmt::Display",
+                  "impl < T > ::core::fmt::Display for E < T >"},
+        // One Option layer is removed for the source bound.
+        WhereCase{"#[error(\"x\")] struct E<T> { source: Option<T> }",
+                  "impl < T > std::error::Error for E < T > where T : std::error::Error + 'static , "
+                  "Self : ::core::fmt::Debug + ::core::fmt::Display",
+                  ""},
+        // Two uses of one field: one predicate, traits in their order.
+        WhereCase{"#[error(\"{inner:?} {inner}\")] struct S<T> { inner: T }",
+                  "impl < T > std::error::Error for S < T > where Self : ::core::fmt::Debug + ::core::fmt::Display",
+                  "impl < T > ::core::fmt::Display for S < T > where T : ::core::fmt::Debug + ::core::fmt::Display"},
+        WhereCase{"#[error(\"{0}\")] struct E<T>(T) where T: Clone;",
+                  "impl < T > std::error::Error for E < T > where T : Clone , "
+                  "Self : ::core::fmt::Debug + ::core::fmt::Display",
+                  "impl < T > ::core::fmt::Display for E < T > where T : Clone , T : ::core::fmt::Display"},
+        WhereCase{"#[error(\"{0}\")] struct E<T>(T) where T: Clone, ;",
+                  "impl < T > std::error::Error for E < T > where T : Clone , "
+                  "Self : ::core::fmt::Debug + ::core::fmt::Display",
+                  "impl < T > ::core::fmt::Display for E < T > where T : Clone , T : ::core::fmt::Display"},
+        // Lifetimes and consts are not type parameters: no Self predicate.
+        WhereCase{"#[error(\"x\")] struct E<'a, const N: usize> { msg: &'a str }",
+                  "impl < 'a , const N : usize > std::error::Error for E < 'a , N >", ""},
+        WhereCase{"enum E<'a> { #[error(\"x\")] A(&'a str) }", "impl < 'a > std::error::Error for E < 'a >",
+                  "impl < 'a > ::core::fmt::Display for E < 'a >"},
+        // Source predicates of all variants come before Self; a repeat is dropped.
+        WhereCase{"enum E<T, U> { #[error(\"a\")] A(#[source] T), #[error(\"b\")] B { source: U }, "
+                  "#[error(\"c\")] C(#[source] T) }",
+                  "impl < T , U > std::error::Error for E < T , U > where T : std::error::Error + 'static , "
+                  "U : std::error::Error + 'static , Self : ::core::fmt::Debug + ::core::fmt::Display",
+                  "impl < T , U > ::core::fmt::Display for E < T , U >"},
+        // A field type that does not mention the parameter gets no bound.
+        WhereCase{"#[error(\"{0}\")] struct E<T>(&'static T, #[source] Box<dyn Fn(T)>);",
+                  "impl < T > std::error::Error for E < T > where Self : ::core::fmt::Debug + ::core::fmt::Display",
+                  "impl < T > ::core::fmt::Display for E < T >"}));
+
+TEST(GeneratedWhere, NoWhereKeywordWithoutPredicates) {
+  std::string out = expand_text("#[error(\"x\")] enum E { A }");
+  EXPECT_THAT(out, Not(HasSubstr("where")));
+}
+
+TEST(GeneratedWhere, FromImplKeepsOnlyTheOwnWhereClause) {
+  std::string out = expand_text("#[error(\"{0}\")] struct E<T>(#[from] T) where T: Clone;");
+  EXPECT_THAT(out, HasSubstr(canon("impl < T > ::core::convert::From < T > for E < T > where T : Clone") + " {"));
+}
+
+TEST(EnumDisplay, InheritedMessageOnUnitVariantAndAdapterImport) {
+  std::string out = expand_text(R"(#[error("e")] enum E { A, #[error("{x}")] B { x: i32 } })");
+  EXPECT_THAT(out, HasSubstr(canon("E :: A { } => __formatter . write_str ( \"e\" ) ,")));
+  // One variant that goes through the adapter brings it into scope for the whole match.
+  size_t import = out.find(canon("use quarvel::__private::AsDisplay as _ ;"));
+  ASSERT_NE(import, std::string::npos);
+  EXPECT_LT(import, out.find(canon("match self")));
+}
+
+TEST(EnumDisplay, NoneWhenNoVariantHasAMessage) {
+  std::string out = expand_text("enum E<T> { A(T), B }");
+  EXPECT_THAT(out, Not(HasSubstr("::core::fmt::Display for")));
+  EXPECT_THAT(out, HasSubstr(canon("where Self : ::core::fmt::Debug + ::core::fmt::Display") + " {"));
+}
+
+TEST(EnumFrom, OneImplPerFromVariantInOrder) {
+  std::string out = expand_text(
+      R"(enum E { #[error("a")] A(#[from] io::Error), #[error("b")] B, #[error("c")] C { #[from] f: fmt::Error } })");
+  size_t first = out.find(canon("::core::convert::From < io::Error > for E"));
+  size_t second = out.find(canon("::core::convert::From < fmt::Error > for E"));
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_LT(first, second);
+  EXPECT_THAT(out, HasSubstr(canon("E :: C { f : source , }")));
+}
+
+// --- spans that point diagnostics into the declaration ---------------------
+
+TEST(Spans, TransparentSourceCallPointsAtKeyword) {
+  Model model("#[error(transparent)] struct E(Inner);");
+  TokenStream out = model.expand();
+  Span keyword = model.ident_span("transparent");
+  const Token* as_dyn = find_ident(out, "as_dyn_error");
+  ASSERT_NE(as_dyn, nullptr);
+  EXPECT_EQ(as_dyn->span, keyword);
+  // `std::error::Error::source` of the forwarding call, not the method name.
+  const Token* forward = find_ident(out, "source", 1);
+  ASSERT_NE(forward, nullptr);
+  EXPECT_EQ(forward->span, keyword);
+  EXPECT_TRUE(find_ident(out, "source", 0)->span.is_call_site());
+}
+
+TEST(Spans, EnumTransparentCallPointsAtVariantKeyword) {
+  Model model("enum E { #[error(\"a\")] A, #[error(transparent)] B(Inner) }");
+  TokenStream out = model.expand();
+  const Token* as_dyn = find_ident(out, "as_dyn_error");
+  ASSERT_NE(as_dyn, nullptr);
+  EXPECT_EQ(as_dyn->span, model.ident_span("transparent"));
+}
+
+TEST(Spans, SourceConversionPointsAtAttributeAndOptionAccessAtMember) {
+  Model model("#[error(\"x\")] struct E { #[source] cause: Option<Inner> }");
+  TokenStream out = model.expand();
+  const Token* as_dyn = find_ident(out, "as_dyn_error");
+  const Token* as_ref = find_ident(out, "as_ref");
+  ASSERT_TRUE(as_dyn && as_ref);
+  EXPECT_EQ(as_dyn->span, model.ident_span("source"));
+  EXPECT_EQ(as_ref->span, model.ident_span("cause"));
+}
+
+TEST(Spans, EnumForwardingPointsAtSourceMemberExceptBinding) {
+  Model model("enum E { #[error(\"x\")] V { #[source] cause: Inner, backtrace: Backtrace } }");
+  TokenStream out = model.expand();
+  const Token* call = find_ident(out, "quarvel_provide");
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(call->span, model.ident_span("cause"));
+  // The arm's binding right before `.quarvel_provide` keeps the call site.
+  const Token* binding = call - 2;
+  ASSERT_TRUE(binding->is_ident("source"));
+  EXPECT_TRUE(binding->span.is_call_site());
+}
+
+// --- InferredBounds ----------------------------------------------------------
+
+TEST(InferredBounds, KeysByTextAndKeepsFirstInsertionOrder) {
+  Model model("struct S<T, U> { a: T }");
+  ASSERT_TRUE(model.ok());
+  InferredBounds bounds;
+  TokenStream t1 = testing::tokens("T");
+  TokenStream t2 = testing::tokens("T");  // same text, different spans
+  bounds.insert(t1, testing::tokens("::core::fmt::Display"));
+  bounds.insert(testing::tokens("Option<U>"), testing::tokens("::core::fmt::Debug"));
+  bounds.insert(t2, testing::tokens("::core::fmt::Debug"));
+  bounds.insert(t2, testing::tokens("::core::fmt::Display"));
+  TokenStream where = bounds.augment_where_clause(model.tokens(), *model.as_struct().generics);
+  EXPECT_TOKENS(where,
+                "where T : ::core::fmt::Display + ::core::fmt::Debug , Option<U> : ::core::fmt::Debug");
+}
+
+TEST(InferredBounds, EmptyCollectorLeavesOwnWhereClauseOrNothing) {
+  Model with_where("struct S<T> where T: Clone { a: T }");
+  Model without("struct S<T> { a: T }");
+  ASSERT_TRUE(with_where.ok() && without.ok());
+  InferredBounds bounds;
+  EXPECT_TOKENS(bounds.augment_where_clause(with_where.tokens(), *with_where.as_struct().generics),
+                "where T: Clone");
+  EXPECT_TRUE(bounds.augment_where_clause(without.tokens(), *without.as_struct().generics).empty());
+}
+
+// --- helpers -----------------------------------------------------------------
+
+struct OptionCase {
+  const char* ty;
+  const char* inner;  // nullptr: not an option type
+};
+
+class OptionType : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(OptionType, RemovesOneLayer) {
+  const OptionCase& c = GetParam();
+  Model model(std::string("struct E { f: ") + c.ty + " }");
+  ASSERT_TRUE(model.ok());
+  const Type& ty = *model.as_struct().fields.at(0).ty;
+  EXPECT_EQ(type_is_option(model.tokens(), ty), c.inner != nullptr) << c.ty;
+  EXPECT_TOKENS(unoptional_type(model.tokens(), ty), c.inner ? c.inner : c.ty);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OptionType,
+                         ::testing::Values(OptionCase{"Option<Box<dyn Error>>", "Box<dyn Error>"},
+                                           OptionCase{"std::option::Option<E>", "E"},
+                                           OptionCase{"my::Option::<E>", "E"},
+                                           OptionCase{"Option<Option<E>>", "Option<E>"},
+                                           OptionCase{"Option<'a>", nullptr},
+                                           OptionCase{"Option", nullptr},
+                                           OptionCase{"Option<T, U>", nullptr},
+                                           OptionCase{"Result<T, E>", nullptr},
+                                           OptionCase{"&Option<E>", nullptr},
+                                           OptionCase{"Option<E>::Inner", nullptr}));
+
+TEST(FieldsPat, FormFollowsFirstField) {
+  Model unit("struct E;");
+  Model tuple("#[error(\"x\")] struct E(io::Error, String);");
+  Model named("struct E { path: String, source: io::Error }");
+  ASSERT_TRUE(unit.ok() && tuple.ok() && named.ok());
+  EXPECT_TOKENS(fields_pat(unit.as_struct().fields), "{ }");
+  TokenStream tuple_pat = fields_pat(tuple.as_struct().fields);
+  EXPECT_TOKENS(tuple_pat, "( _0 , _1 )");
+  // The bindings point at the display attribute's literal, where positions live.
+  EXPECT_EQ(tuple_pat[1].span, member_span(tuple.as_struct().fields[0].member));
+  EXPECT_FALSE(tuple_pat[1].span.is_call_site());
+  EXPECT_TOKENS(fields_pat(named.as_struct().fields), "{ path , source }");
+}
+
+TEST(FromInitializer, SourceAndBacktraceEntries) {
+  Model plain("struct E(#[from] io::Error, Backtrace);");
+  Model option("struct E { #[from] cause: Option<io::Error> }");
+  ASSERT_TRUE(plain.ok() && option.ok());
+  const auto& pf = plain.as_struct().fields;
+  EXPECT_TOKENS(from_initializer(pf[0], &pf[1]),
+                "{ 0 : source , 1 : ::core::convert::From::from ( std::backtrace::Backtrace::capture ( ) ) , }");
+  EXPECT_TOKENS(from_initializer(pf[0], nullptr), "{ 0 : source , }");
+  EXPECT_TOKENS(from_initializer(option.as_struct().fields[0], nullptr),
+                "{ cause : ::core::option::Option::Some ( source ) , }");
+}
+
+TEST(UseAsDisplay, OnlyWhenFlagged) {
+  EXPECT_TRUE(use_as_display(false).empty());
+  EXPECT_TOKENS(use_as_display(true), "use quarvel::__private::AsDisplay as _ ;");
+}
+
+}  // namespace
+}  // namespace quarvel

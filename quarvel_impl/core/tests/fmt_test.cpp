@@ -1,0 +1,266 @@
+#include "fmt.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "syntax/literal.h"
+#include "syntax/printer.h"
+#include "test_util.h"
+
+namespace quarvel {
+namespace {
+
+using Uses = std::set<std::pair<uint32_t, Trait>>;
+
+// Fields written as "a b r#type" (named) or "#3" (three tuple fields).
+std::vector<Field> fields_of(std::string_view spec) {
+  std::vector<Field> fields;
+  if (!spec.empty() && spec[0] == '#') {
+    int count = std::stoi(std::string(spec.substr(1)));
+    for (int i = 0; i < count; ++i) {
+      Field f;
+      f.member.kind = Member::Kind::Unnamed;
+      f.member.index = static_cast<uint32_t>(i);
+      fields.push_back(f);
+    }
+    return fields;
+  }
+  while (!spec.empty()) {
+    size_t space = spec.find(' ');
+    std::string_view name = spec.substr(0, space);
+    Field f;
+    f.member.ident.kind = TokenKind::Ident;
+    f.member.ident.text = name;
+    fields.push_back(f);
+    spec = space == std::string_view::npos ? std::string_view() : spec.substr(space + 1);
+  }
+  return fields;
+}
+
+// A display as the attribute parser leaves it: `text` is the inside of
+// `#[error(...)]`, starting with the format literal.
+Display display_of(std::string_view text) {
+  TokenStream ts = testing::tokens(text);
+  Display d;
+  d.format = ts[0];
+  d.args.append(ts, TokenRange{1, static_cast<uint32_t>(ts.size())});
+  d.needs_format_args = !d.args.empty();
+  return d;
+}
+
+std::string value_of(const Display& d) { return string_literal_value(d.format.text).value_or("<not a string>"); }
+
+struct ExpandCase {
+  const char* fields;
+  const char* input;
+  const char* format;  // expected value of the rewritten literal
+  const char* args;    // expected argument tokens
+  Uses uses;
+  bool as_display;
+  bool needs_format_args;
+};
+
+class Expand : public ::testing::TestWithParam<ExpandCase> {};
+
+TEST_P(Expand, RewritesFormatAndArguments) {
+  const ExpandCase& c = GetParam();
+  Display d = display_of(c.input);
+  expand_shorthand(d, fields_of(c.fields));
+  EXPECT_EQ(value_of(d), c.format);
+  EXPECT_TOKENS(d.args, c.args);
+  EXPECT_EQ(d.bound_uses, c.uses);
+  EXPECT_EQ(d.uses_as_display, c.as_display);
+  EXPECT_EQ(d.needs_format_args, c.needs_format_args);
+}
+
+using T = Trait;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Expand,
+    ::testing::Values(
+        ExpandCase{"x", R"("plain text")", "plain text", "", {}, false, false},
+        ExpandCase{"x", R"("closing } only")", "closing } only", "", {}, false, true},
+        ExpandCase{"x", R"("{{x}}")", "{{x}}", "", {}, false, true},
+        ExpandCase{"x", R"("{} {:?}", a, b)", "{} {:?}", ", a, b", {}, false, true},
+        ExpandCase{"#1", R"("{0}")", "{_0}", ", _0 = _0.as_display()", {{0, T::Display}}, true, true},
+        ExpandCase{"#1", R"("{0:?}")", "{_0:?}", ", _0 = _0", {{0, T::Debug}}, false, true},
+        ExpandCase{"#1", R"("{1}")", "{1}", "", {}, false, true},
+        ExpandCase{"#8", R"("{007}")", "{_7}", ", _7 = _7.as_display()", {{7, T::Display}}, true, true},
+        ExpandCase{"name", R"("{name} {name:?}")", "{name} {name:?}", ", name = name.as_display()",
+                   {{0, T::Debug}, {0, T::Display}}, true, true},
+        ExpandCase{"name", R"("{name:?} {name}")", "{name:?} {name}", ", name = name",
+                   {{0, T::Debug}, {0, T::Display}}, false, true},
+        // Bindings come in first-use order; uses are sorted by position.
+        ExpandCase{"a b", R"("{b} {a:x} {b:?}")", "{b} {a:x} {b:?}", ", b = b.as_display(), a = a",
+                   {{0, T::LowerHex}, {1, T::Debug}, {1, T::Display}}, true, true},
+        // A name the user binds is not bound again, but its use still counts.
+        ExpandCase{"x", R"("{x}", x = 5)", "{x}", ", x = 5", {{0, T::Display}}, false, true},
+        ExpandCase{"x", R"("{x} {y}", y = |v: u8| { let x = v; x })", "{x} {y}",
+                   ", y = |v: u8| { let x = v; x }, x = x.as_display()", {{0, T::Display}}, true, true},
+        // Names that are not fields are bound as they are, without adapter or use.
+        ExpandCase{"x", R"("{var}")", "{var}", ", var = var", {}, false, true},
+        ExpandCase{"#1", R"("{_0}")", "{_0}", ", _0 = _0", {}, false, true},
+        ExpandCase{"x", R"("{type}")", "{type}", ", type = type", {}, false, true},
+        ExpandCase{"r#type", R"("{r#type}")", "{r_type}", ", r_type = r#type.as_display()",
+                   {{0, T::Display}}, true, true},
+        ExpandCase{"a", R"("{a} {}", x,)", "{a} {}", ", x, a = a.as_display()", {{0, T::Display}}, true, true},
+        // The comma inside the group is not a trailing comma of the arguments.
+        ExpandCase{"a", R"("{a}", f(x,))", "{a}", ", f(x,), a = a.as_display()", {{0, T::Display}}, true, true},
+        // Placeholders that do not start with a letter, digit or `_` are copied.
+        ExpandCase{"a", R"("{ a} {é} {:a}")", "{ a} {é} {:a}", "", {}, false, true},
+        // The value is read with its escapes, whatever the quoting.
+        ExpandCase{"a", R"("\u{7b}a} \"q\"")", "{a} \"q\"", ", a = a.as_display()", {{0, T::Display}}, true,
+                   true},
+        ExpandCase{"a", R"##(r#"{a:?} "q""#)##", "{a:?} \"q\"", ", a = a", {{0, T::Debug}}, false, true},
+        // Malformed placeholders stop the rewrite and keep everything as it was.
+        ExpandCase{"a", R"("{a")", "{a", "", {}, false, true},
+        ExpandCase{"a", R"("{a} {a")", "{a} {a", "", {}, false, true},
+        ExpandCase{"a", R"("text {", x)", "text {", ", x", {}, false, true},
+        ExpandCase{"#1", R"("{0} {99999999999}")", "{0} {99999999999}", "", {}, false, true},
+        ExpandCase{"a", R"("{a} {r#}")", "{a} {r#}", "", {}, false, true},
+        ExpandCase{"a", R"("{a} {r#1}")", "{a} {r#1}", "", {}, false, true},
+        ExpandCase{"a", R"("{a} {r#self}")", "{a} {r#self}", "", {}, false, true},
+        // A name that is not a field needs no closing brace to be bound.
+        ExpandCase{"a", R"("{b")", "{b", ", b = b", {}, false, true}));
+
+struct SpecCase {
+  const char* format;
+  Trait trait;
+};
+
+class SpecTrait : public ::testing::TestWithParam<SpecCase> {};
+
+TEST_P(SpecTrait, LastCharacterOfSpecChoosesTrait) {
+  Display d = display_of(GetParam().format);
+  expand_shorthand(d, fields_of("a"));
+  EXPECT_EQ(d.bound_uses, (Uses{{0, GetParam().trait}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpecTrait,
+                         ::testing::Values(SpecCase{R"("{a:>8}")", T::Display}, SpecCase{R"("{a:#x}")", T::LowerHex},
+                                           SpecCase{R"("{a:x?}")", T::Debug}, SpecCase{R"("{a:.3e}")", T::LowerExp},
+                                           SpecCase{R"("{a:o}")", T::Octal}, SpecCase{R"("{a:#X}")", T::UpperHex},
+                                           SpecCase{R"("{a:p}")", T::Pointer}, SpecCase{R"("{a:08b}")", T::Binary},
+                                           SpecCase{R"("{a:E}")", T::UpperExp}, SpecCase{R"("{a:}")", T::Display}));
+
+TEST(Expand, AppendedTokensAndLiteralCarryTheLiteralSpan) {
+  Display d = display_of(R"("{0} {r#type:?}", x)");
+  const Span literal_span = d.format.span;
+  std::vector<Field> fields = fields_of("#1");
+  Field raw;
+  raw.member.ident.kind = TokenKind::Ident;
+  raw.member.ident.text = "r#type";
+  fields.push_back(raw);
+
+  expand_shorthand(d, fields);
+
+  EXPECT_EQ(value_of(d), "{_0} {r_type:?}");
+  EXPECT_EQ(d.format.span, literal_span);
+  EXPECT_EQ(d.format.origin, kNoOrigin);
+  EXPECT_TRUE(d.format.is_literal());
+  EXPECT_TOKENS(d.args, ", x, _0 = _0.as_display(), r_type = r#type");
+  // The user's `, x` keeps its own spans; everything after it is ours.
+  ASSERT_GT(d.args.size(), 2u);
+  EXPECT_NE(d.args[1].span, literal_span);
+  for (size_t i = 2; i < d.args.size(); ++i) {
+    EXPECT_EQ(d.args[i].span, literal_span) << "token " << i << ": " << to_text(d.args, {uint32_t(i), uint32_t(i + 1)});
+    if (d.args[i].is_group()) {
+      EXPECT_EQ(d.args[i].open_span, literal_span);
+      EXPECT_EQ(d.args[i].close_span, literal_span);
+    }
+  }
+}
+
+TEST(Expand, StopKeepsTheUsersLiteralAndEarlierState) {
+  Display d = display_of(R"("{a} {99999999999}")");
+  d.bound_uses = {{3, T::Octal}};
+  const Token before = d.format;
+  expand_shorthand(d, fields_of("a"));
+  EXPECT_EQ(d.format.text, before.text);
+  EXPECT_EQ(d.format.origin, before.origin);
+  EXPECT_TRUE(d.args.empty());
+  EXPECT_EQ(d.bound_uses, (Uses{{3, T::Octal}}));
+  EXPECT_FALSE(d.uses_as_display);
+  EXPECT_TRUE(d.needs_format_args);
+}
+
+TEST(TakeInt, TakesLeadingDigits) {
+  std::string_view rest = "0012:?}";
+  EXPECT_EQ(take_int(rest), "0012");
+  EXPECT_EQ(rest, ":?}");
+  rest = "42";
+  EXPECT_EQ(take_int(rest), "42");
+  EXPECT_EQ(rest, "");
+  rest = "x1";
+  EXPECT_EQ(take_int(rest), "");
+  EXPECT_EQ(rest, "x1");
+}
+
+TEST(TakeIdent, TakesRawPrefixAndIdentifierCharacters) {
+  std::string_view rest = "r#type:?}";
+  EXPECT_EQ(take_ident(rest), "r#type");
+  EXPECT_EQ(rest, ":?}");
+  rest = "a_1b}";
+  EXPECT_EQ(take_ident(rest), "a_1b");
+  EXPECT_EQ(rest, "}");
+  rest = "r#}";
+  EXPECT_EQ(take_ident(rest), "r#");
+  EXPECT_EQ(rest, "}");
+  rest = "name";
+  EXPECT_EQ(take_ident(rest), "name");
+  EXPECT_EQ(rest, "");
+  rest = "ré}";  // stops at the first non-ASCII byte
+  EXPECT_EQ(take_ident(rest), "r");
+}
+
+struct NamedCase {
+  const char* args;
+  std::set<std::string> named;
+};
+
+class NamedArgs : public ::testing::TestWithParam<NamedCase> {};
+
+TEST_P(NamedArgs, FindsExplicitNamesAndConsumesEverything) {
+  TokenStream ts = testing::tokens(GetParam().args);
+  Cursor input(ts);
+  Result<FmtArguments> found = explicit_named_args(input);
+  ASSERT_TRUE(found.ok());
+  EXPECT_EQ(found->named, GetParam().named);
+  EXPECT_TRUE(input.eof());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NamedArgs,
+    ::testing::Values(NamedCase{"", {}}, NamedCase{", a = 1, b", {"a"}}, NamedCase{", a == 1", {}},
+                      NamedCase{", a = 1,", {"a"}}, NamedCase{", x, a = 1, a = 2", {"a"}},
+                      NamedCase{", |x| { let y = x; y }, z = 2", {"z"}}, NamedCase{", r#type = 1", {"r#type"}},
+                      NamedCase{", if c { 1 } else { 2 }, n = 3", {"n"}}, NamedCase{"x = 1", {}},
+                      NamedCase{", b = a = 1, c = x == y, d = |v| v", {"b", "c", "d"}},
+                      NamedCase{", type = 1, _ = 2", {"type", "_"}},
+                      // Exact walk: `B = C` is a generic argument, not a name.
+                      NamedCase{", f::<A, B = C>(), d = 1", {"d"}},
+                      // The scanner gives up at `;`; the lexical search still finds `b`.
+                      NamedCase{", a; x, b = 1", {"b"}},
+                      NamedCase{", g(a, b = 1), c = 2", {"c"}}));
+
+TEST(NamedArgs, ExactTierFailsWithoutLeadingComma) {
+  TokenStream ts = testing::tokens("x = 1");
+  Cursor input(ts);
+  EXPECT_FALSE(try_explicit_named_args(input).ok());
+}
+
+TEST(NamedArgs, LexicalTierSeesOnlyTopLevelCommas) {
+  TokenStream ts = testing::tokens(", a; x, b = 1, f(c = 2), d == 3");
+  Cursor input(ts);
+  Result<FmtArguments> found = fallback_explicit_named_args(input);
+  ASSERT_TRUE(found.ok());
+  EXPECT_EQ(found->named, (std::set<std::string>{"b"}));
+  EXPECT_TRUE(input.eof());
+}
+
+}  // namespace
+}  // namespace quarvel

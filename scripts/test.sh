@@ -1,0 +1,315 @@
+#!/usr/bin/env bash
+# Runs every test of the repository, from a fresh checkout:
+#   1. installs missing build tools (Debian: one apt-get update, then apt-get install -y);
+#   2. builds the C++ core with g++ (CMake + Ninja, into build/) and runs its unit tests;
+#   3. builds it with clang++ (with AddressSanitizer and UndefinedBehaviorSanitizer
+#      where the runtime exists) and runs the unit tests again;
+#   4. runs `cargo test --workspace` on the stable toolchain, then the compile-fail cases;
+#   5. runs the lint checks of generated code (tests/lint/run.sh) when present;
+#   6. runs the nightly-only tests when a nightly toolchain exists.
+# Every step runs even after an earlier one failed; the script exits non-zero if any
+# failed and ends with the line `tests: N passed, N failed` (N counts steps).
+#
+# Environment: QUARVEL_JOBS (parallel jobs, default: number of cores),
+# QUARVEL_BUILD_DIR (default build/), QUARVEL_CLANG_BUILD_DIR (default build-clang/),
+# QUARVEL_SKIP_INSTALL=1 (never call apt-get), CARGO_TARGET_DIR (cargo's usual).
+set -uo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$ROOT" || exit 1
+
+JOBS="${QUARVEL_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+BUILD_DIR="${QUARVEL_BUILD_DIR:-$ROOT/build}"
+CLANG_BUILD_DIR="${QUARVEL_CLANG_BUILD_DIR:-$ROOT/build-clang}"
+export CARGO_NET_OFFLINE=true
+export DEBIAN_FRONTEND=noninteractive
+
+PASSED=0
+FAILED=0
+SUMMARY=()
+
+# ---------------------------------------------------------------------------
+# Step bookkeeping
+# ---------------------------------------------------------------------------
+
+banner() {
+    printf '\n==> %s\n' "$*"
+}
+
+# run_step NAME COMMAND...: runs one counted step, records its result and
+# returns its status.
+run_step() {
+    local name="$1"
+    shift
+    banner "$name"
+    local started=$SECONDS status=0
+    "$@" || status=$?
+    if [ "$status" -eq 0 ]; then
+        PASSED=$((PASSED + 1))
+        SUMMARY+=("PASS  $name ($((SECONDS - started))s)")
+    else
+        FAILED=$((FAILED + 1))
+        SUMMARY+=("FAIL  $name ($((SECONDS - started))s, exit $status)")
+    fi
+    return "$status"
+}
+
+# fail_step NAME REASON: records a step that could not even start.
+fail_step() {
+    banner "$1"
+    echo "error: $2"
+    FAILED=$((FAILED + 1))
+    SUMMARY+=("FAIL  $1 ($2)")
+}
+
+# skip_step NAME REASON: a step that does not apply on this machine; not counted.
+skip_step() {
+    banner "$1"
+    echo "skipped: $2"
+    SUMMARY+=("SKIP  $1 ($2)")
+}
+
+# ---------------------------------------------------------------------------
+# Tools
+# ---------------------------------------------------------------------------
+
+# Debian packages the build needs, each with the file or command that shows it is there.
+REQUIRED_PACKAGES=(
+    "g++:command:g++"
+    "clang:command:clang++"
+    "cmake:command:cmake"
+    "ninja-build:command:ninja"
+    "pkg-config:command:pkg-config"
+    "libgtest-dev:file:/usr/include/gtest/gtest.h"
+    "libgmock-dev:file:/usr/include/gmock/gmock.h"
+    "libbenchmark-dev:file:/usr/include/benchmark/benchmark.h"
+)
+
+is_present() {
+    local kind="$1" what="$2"
+    case "$kind" in
+        command) command -v "$what" >/dev/null 2>&1 ;;
+        file) [ -e "$what" ] ;;
+        *) return 1 ;;
+    esac
+}
+
+APT_UPDATED=0
+apt_install() {
+    if [ "${QUARVEL_SKIP_INSTALL:-0}" = 1 ]; then
+        echo "QUARVEL_SKIP_INSTALL=1: not installing $*"
+        return 1
+    fi
+    if ! command -v apt-get >/dev/null 2>&1; then
+        echo "apt-get is not available; install these yourself: $*"
+        return 1
+    fi
+    local sudo=()
+    if [ "$(id -u)" != 0 ]; then
+        if command -v sudo >/dev/null 2>&1; then sudo=(sudo -n); else
+            echo "not root and no sudo; install these yourself: $*"
+            return 1
+        fi
+    fi
+    if [ "$APT_UPDATED" = 0 ]; then
+        "${sudo[@]}" apt-get update </dev/null || return 1
+        APT_UPDATED=1
+    fi
+    "${sudo[@]}" apt-get install -y "$@" </dev/null
+}
+
+install_missing_packages() {
+    local missing=() entry package kind what
+    for entry in "${REQUIRED_PACKAGES[@]}"; do
+        IFS=: read -r package kind what <<<"$entry"
+        is_present "$kind" "$what" || missing+=("$package")
+    done
+    if [ "${#missing[@]}" -eq 0 ]; then
+        echo "all build tools present"
+        return 0
+    fi
+    echo "missing: ${missing[*]}"
+    apt_install "${missing[@]}"
+}
+
+# The Rust toolchain cannot be installed from here; find it and report if it is absent.
+find_cargo() {
+    if ! command -v cargo >/dev/null 2>&1 && [ -x "$HOME/.cargo/bin/cargo" ]; then
+        export PATH="$HOME/.cargo/bin:$PATH"
+    fi
+    command -v cargo >/dev/null 2>&1
+}
+
+# A private CARGO_HOME only when the usual one cannot be written to.
+choose_cargo_home() {
+    local home="${CARGO_HOME:-$HOME/.cargo}"
+    if ! mkdir -p "$home" 2>/dev/null || [ ! -w "$home" ]; then
+        export CARGO_HOME="$ROOT/target/cargo-home"
+        mkdir -p "$CARGO_HOME"
+        echo "using CARGO_HOME=$CARGO_HOME ($home is not writable)"
+    fi
+}
+
+# package_name DIR: the package name in DIR/Cargo.toml (empty when there is none).
+package_name() {
+    [ -f "$1/Cargo.toml" ] || return 0
+    awk '/^\[/ { in_package = ($0 == "[package]") }
+         in_package && /^[[:space:]]*name[[:space:]]*=/ {
+             sub(/^[^=]*=[[:space:]]*"/, ""); sub(/".*/, ""); print; exit }' "$1/Cargo.toml"
+}
+
+has_toolchain() {
+    command -v rustup >/dev/null 2>&1 && rustup toolchain list 2>/dev/null | grep -q "^$1"
+}
+
+# `cargo +stable` under rustup; a plain cargo otherwise, which must then be stable.
+STABLE_CARGO=(cargo)
+choose_stable_cargo() {
+    if has_toolchain stable; then
+        STABLE_CARGO=(cargo +stable)
+    fi
+    local release
+    release="$("${STABLE_CARGO[@]}" --version 2>/dev/null)" || return 1
+    echo "stable cargo: $release"
+    case "$release" in
+        *-nightly* | *-beta* | *-dev*) echo "error: no stable toolchain (found $release)"; return 1 ;;
+    esac
+}
+
+# Whether clang++ can build and link with the sanitizers (needs compiler-rt).
+clang_sanitizers_work() {
+    local probe
+    probe="$(mktemp -d)" || return 1
+    echo 'int main() { return 0; }' >"$probe/probe.cpp"
+    clang++ -fsanitize=address,undefined "$probe/probe.cpp" -o "$probe/probe" >/dev/null 2>&1 && "$probe/probe"
+    local status=$?
+    rm -rf "$probe"
+    return $status
+}
+
+# ---------------------------------------------------------------------------
+# Steps
+# ---------------------------------------------------------------------------
+
+# cmake_build DIR CXX [CMAKE ARGS...]: the compiler is picked when DIR is first
+# configured (through CXX), so a later run reuses the directory as it is.
+cmake_build() {
+    local dir="$1" cxx="$2"
+    shift 2
+    # -k 0: build every target that can be built, so one broken file does not
+    # hide the results of the unit tests that do build.
+    CXX="$cxx" cmake -S "$ROOT" -B "$dir" -G Ninja "$@" && ninja -C "$dir" -j "$JOBS" -k 0
+}
+
+run_ctest() {
+    ctest --test-dir "$1" --output-on-failure --timeout 600 -j "$JOBS"
+}
+
+core_gcc() {
+    run_step "C++ core: build with g++ ($BUILD_DIR)" \
+        cmake_build "$BUILD_DIR" g++ -DQUARVEL_SANITIZE=OFF
+    unit_tests "g++" "$BUILD_DIR"
+}
+
+# unit_tests LABEL DIR: runs ctest in DIR when it was configured, even after a
+# partly failed build (tests that did not build are reported as not run).
+unit_tests() {
+    if [ -f "$2/CTestTestfile.cmake" ]; then
+        run_step "C++ core: unit tests ($1)" run_ctest "$2"
+    else
+        fail_step "C++ core: unit tests ($1)" "CMake did not configure $2"
+    fi
+}
+
+core_clang() {
+    local sanitize=OFF label="clang++"
+    if clang_sanitizers_work || { apt_install libclang-rt-dev >/dev/null 2>&1 && clang_sanitizers_work; }; then
+        sanitize=ON
+        label="clang++ with ASan+UBSan"
+    else
+        echo "note: clang++ cannot link the sanitizer runtime here; building without it"
+    fi
+    run_step "C++ core: build with $label ($CLANG_BUILD_DIR)" \
+        cmake_build "$CLANG_BUILD_DIR" clang++ -DQUARVEL_SANITIZE="$sanitize"
+    unit_tests "$label" "$CLANG_BUILD_DIR"
+}
+
+cargo_tests() {
+    run_step "cargo test --workspace (stable)" "${STABLE_CARGO[@]}" test --workspace --exclude ui
+}
+
+compile_fail_tests() {
+    run_step "compile-fail cases (stable)" "${STABLE_CARGO[@]}" test -p ui
+}
+
+# ----- Nightly-only tests ---------------------------------------------------
+# Tests that need unstable features (such as the backtrace `provide` API) go here.
+# Each runs only when a nightly toolchain is installed and its crate has a
+# `nightly` feature.
+nightly_tests() {
+    if ! has_toolchain nightly; then
+        skip_step "nightly-only tests" "no nightly toolchain"
+        return
+    fi
+    local package
+    package="$(package_name tests/e2e)"
+    local name="cargo test -p ${package:-e2e} --features nightly (nightly)"
+    if [ -z "$package" ]; then
+        skip_step "$name" "there is no tests/e2e crate"
+    elif ! has_nightly_feature tests/e2e; then
+        skip_step "$name" "tests/e2e has no \`nightly\` feature"
+    else
+        run_step "$name" cargo +nightly test -p "$package" --features nightly
+    fi
+    if [ -f tests/lint/run.sh ] && has_nightly_feature tests/lint; then
+        run_step "lint checks of generated code, nightly (tests/lint/run.sh --nightly)" \
+            bash tests/lint/run.sh --nightly
+    fi
+}
+
+# has_nightly_feature DIR: whether DIR/Cargo.toml declares a `nightly` feature.
+has_nightly_feature() {
+    grep -Eq '^[[:space:]]*nightly[[:space:]]*=' "$1/Cargo.toml" 2>/dev/null
+}
+
+# ----- Further checks -------------------------------------------------------
+# Checks kept outside the workspace, each with its own runner script.
+extra_checks() {
+    if [ -f tests/lint/run.sh ]; then
+        run_step "lint checks of generated code (tests/lint/run.sh)" bash tests/lint/run.sh
+    fi
+}
+
+# ---------------------------------------------------------------------------
+
+main() {
+    banner "build tools"
+    if ! install_missing_packages; then
+        echo "warning: some build tools could not be installed; the steps needing them will fail"
+    fi
+
+    core_gcc
+    core_clang
+
+    if find_cargo; then
+        choose_cargo_home
+        if choose_stable_cargo; then
+            cargo_tests
+            compile_fail_tests
+        else
+            fail_step "cargo test --workspace (stable)" "no stable Rust toolchain"
+            fail_step "compile-fail cases (stable)" "no stable Rust toolchain"
+        fi
+        extra_checks
+        nightly_tests
+    else
+        fail_step "cargo tests" "cargo is not installed (rustup with a stable toolchain is required)"
+    fi
+
+    banner "summary"
+    printf '%s\n' "${SUMMARY[@]}"
+    echo "tests: $PASSED passed, $FAILED failed"
+    [ "$FAILED" -eq 0 ]
+}
+
+main "$@"

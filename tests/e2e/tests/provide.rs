@@ -1,0 +1,153 @@
+//! Backtraces offered through `provide`. The generated `provide` method uses
+//! the unstable generic member access of `std::error::Error`, so these tests
+//! only build with the `nightly` feature, on a nightly compiler (or with
+//! RUSTC_BOOTSTRAP=1):
+//!
+//!     cargo +nightly test -p quarvel_e2e --features nightly
+
+#![cfg(feature = "nightly")]
+#![feature(error_generic_member_access)]
+
+use quarvel::Error;
+use std::backtrace::Backtrace;
+use std::error::request_ref;
+use std::io;
+
+fn io_error() -> io::Error {
+    io::Error::new(io::ErrorKind::Other, "io")
+}
+
+fn same<T>(a: &T, b: &T) -> bool {
+    std::ptr::eq(a, b)
+}
+
+#[derive(Error, Debug)]
+#[error("with backtrace")]
+struct WithBacktrace {
+    backtrace: Backtrace,
+}
+
+#[derive(Error, Debug)]
+#[error("marked")]
+struct Marked {
+    #[backtrace]
+    trace: Option<Backtrace>,
+}
+
+#[test]
+fn struct_offers_its_backtrace_field() {
+    let error = WithBacktrace { backtrace: Backtrace::capture() };
+    let offered = request_ref::<Backtrace>(&error).expect("a backtrace");
+    assert!(same(offered, &error.backtrace));
+    let marked = Marked { trace: Some(Backtrace::disabled()) };
+    assert!(same(request_ref::<Backtrace>(&marked).unwrap(), marked.trace.as_ref().unwrap()));
+    assert!(request_ref::<Backtrace>(&Marked { trace: None }).is_none());
+}
+
+#[derive(Error, Debug)]
+#[error("converted")]
+struct Converted {
+    #[from]
+    source: io::Error,
+    backtrace: Backtrace,
+}
+
+#[derive(Error, Debug)]
+#[error("converted option")]
+struct ConvertedOption(#[from] io::Error, #[backtrace] Option<Backtrace>);
+
+#[test]
+fn from_captures_a_new_backtrace() {
+    let converted = Converted::from(io_error());
+    assert!(same(request_ref::<Backtrace>(&converted).unwrap(), &converted.backtrace));
+    let option = ConvertedOption::from(io_error());
+    assert!(option.1.is_some());
+    assert!(request_ref::<Backtrace>(&option).is_some());
+}
+
+#[derive(Error, Debug)]
+#[error("outer")]
+struct Outer {
+    #[source]
+    #[backtrace]
+    inner: WithBacktrace,
+}
+
+#[derive(Error, Debug)]
+#[error("outer with own")]
+struct OuterWithOwn {
+    source: Marked,
+    backtrace: Backtrace,
+}
+
+#[test]
+fn struct_forwards_the_request_to_its_source() {
+    let outer = Outer { inner: WithBacktrace { backtrace: Backtrace::disabled() } };
+    assert!(same(request_ref::<Backtrace>(&outer).unwrap(), &outer.inner.backtrace));
+    // The source answers first; the outer backtrace only when it has none.
+    let both = OuterWithOwn { source: Marked { trace: Some(Backtrace::disabled()) }, backtrace: Backtrace::disabled() };
+    assert!(same(request_ref::<Backtrace>(&both).unwrap(), both.source.trace.as_ref().unwrap()));
+    let own = OuterWithOwn { source: Marked { trace: None }, backtrace: Backtrace::disabled() };
+    assert!(same(request_ref::<Backtrace>(&own).unwrap(), &own.backtrace));
+}
+
+#[derive(Error, Debug)]
+enum Variants {
+    #[error("plain")]
+    Plain,
+    #[error("own")]
+    Own { backtrace: Backtrace },
+    #[error("through")]
+    Through(#[source] #[backtrace] WithBacktrace),
+    #[error("optional through")]
+    OptionalThrough { #[source] #[backtrace] inner: Option<WithBacktrace> },
+    #[error("io")]
+    Io { #[from] source: io::Error, backtrace: Backtrace },
+    #[error(transparent)]
+    Transparent(WithBacktrace),
+}
+
+#[test]
+fn enum_arms_offer_or_forward() {
+    assert!(request_ref::<Backtrace>(&Variants::Plain).is_none());
+    let own = Variants::Own { backtrace: Backtrace::disabled() };
+    let Variants::Own { backtrace } = &own else { unreachable!() };
+    assert!(same(request_ref::<Backtrace>(&own).unwrap(), backtrace));
+    let through = Variants::Through(WithBacktrace { backtrace: Backtrace::disabled() });
+    let Variants::Through(inner) = &through else { unreachable!() };
+    assert!(same(request_ref::<Backtrace>(&through).unwrap(), &inner.backtrace));
+    assert!(request_ref::<Backtrace>(&Variants::OptionalThrough { inner: None }).is_none());
+    let some = Variants::OptionalThrough { inner: Some(WithBacktrace { backtrace: Backtrace::disabled() }) };
+    assert!(request_ref::<Backtrace>(&some).is_some());
+    let io = Variants::from(io_error());
+    assert!(matches!(io, Variants::Io { .. }));
+    assert!(request_ref::<Backtrace>(&io).is_some());
+    // A transparent variant has no backtrace field, so nothing is offered for it.
+    let transparent = Variants::Transparent(WithBacktrace { backtrace: Backtrace::disabled() });
+    assert!(request_ref::<Backtrace>(&transparent).is_none());
+}
+
+#[derive(Error, Debug)]
+#[error("generic")]
+struct GenericSource<E> {
+    #[source]
+    #[backtrace]
+    inner: E,
+}
+
+#[derive(Error, Debug)]
+#[error("boxed")]
+struct BoxedSource {
+    #[source]
+    #[backtrace]
+    inner: Box<dyn std::error::Error + Send + Sync>,
+}
+
+#[test]
+fn generic_and_boxed_sources_forward() {
+    let generic = GenericSource { inner: WithBacktrace { backtrace: Backtrace::disabled() } };
+    assert!(same(request_ref::<Backtrace>(&generic).unwrap(), &generic.inner.backtrace));
+    let boxed = BoxedSource { inner: Box::new(WithBacktrace { backtrace: Backtrace::disabled() }) };
+    assert!(request_ref::<Backtrace>(&boxed).is_some());
+    assert!(request_ref::<Backtrace>(&BoxedSource { inner: Box::new(io_error()) }).is_none());
+}
