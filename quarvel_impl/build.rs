@@ -18,7 +18,6 @@ use std::fs;
 use std::io;
 use std::path::{Path, PathBuf};
 use std::process::Command;
-use std::sync::atomic::{AtomicUsize, Ordering};
 use std::sync::Mutex;
 use std::thread;
 
@@ -74,7 +73,9 @@ fn files_under(dir: &Path) -> Vec<PathBuf> {
     let mut files = Vec::new();
     let mut pending = vec![dir.to_path_buf()];
     while let Some(dir) = pending.pop() {
-        let Ok(entries) = fs::read_dir(&dir) else { continue };
+        let Ok(entries) = fs::read_dir(&dir) else {
+            continue;
+        };
         for entry in entries.flatten() {
             let path = entry.path();
             if path.is_dir() {
@@ -96,10 +97,16 @@ struct Compiler {
 impl Compiler {
     fn from_env(include_dir: &Path) -> Compiler {
         let cross = env::var("TARGET").ok() != env::var("HOST").ok();
-        let chosen = if cross { non_empty_env("HOST_CXX") } else { non_empty_env("CXX") };
+        let chosen = if cross {
+            non_empty_env("HOST_CXX")
+        } else {
+            non_empty_env("CXX")
+        };
         let program = chosen.unwrap_or_else(|| "c++".to_owned());
-        let mut flags: Vec<String> =
-            ["-std=c++20", "-fPIC", OPT_FLAG, "-DNDEBUG"].iter().map(|s| s.to_string()).collect();
+        let mut flags: Vec<String> = ["-std=c++20", "-fPIC", OPT_FLAG, "-DNDEBUG"]
+            .iter()
+            .map(|s| s.to_string())
+            .collect();
         flags.push(format!("-I{}", include_dir.display()));
         if let Some(extra) = non_empty_env("CXXFLAGS") {
             flags.extend(extra.split_whitespace().map(str::to_owned));
@@ -134,29 +141,42 @@ impl Compiler {
         } else {
             ""
         };
-        format!("quarvel_impl build: cannot run the C++ compiler `{}`: {e}{hint}", self.program)
+        format!(
+            "quarvel_impl build: cannot run the C++ compiler `{}`: {e}{hint}",
+            self.program
+        )
     }
 }
 
-/// Compiles every source on up to NUM_JOBS threads; panics with the first
-/// failure in list order.
-fn compile_all(compiler: &Compiler, core_dir: &Path, sources: &[String], out_dir: &Path) -> Vec<PathBuf> {
+/// Compiles the sources as unity translation units, one per job (NUM_JOBS),
+/// in parallel: the standard headers the core uses are then parsed once per
+/// job instead of once per source, which is most of the core's compile time.
+/// Panics with the first failure in list order.
+fn compile_all(
+    compiler: &Compiler,
+    core_dir: &Path,
+    sources: &[String],
+    out_dir: &Path,
+) -> Vec<PathBuf> {
     let jobs = non_empty_env("NUM_JOBS")
         .and_then(|n| n.trim().parse::<usize>().ok())
         .unwrap_or_else(|| thread::available_parallelism().map_or(1, |n| n.get()))
         .clamp(1, sources.len().max(1));
-    let objects: Vec<PathBuf> = sources.iter().map(|s| out_dir.join(object_name(s))).collect();
-    let next = AtomicUsize::new(0);
+    let units = unity_units(core_dir, sources, jobs, out_dir);
+    let objects: Vec<PathBuf> = (0..units.len())
+        .map(|k| out_dir.join(format!("unity_{k}.o")))
+        .collect();
     let failures: Mutex<Vec<(usize, String)>> = Mutex::new(Vec::new());
     thread::scope(|scope| {
-        for _ in 0..jobs {
-            scope.spawn(|| loop {
-                let i = next.fetch_add(1, Ordering::Relaxed);
-                if i >= sources.len() {
-                    break;
-                }
-                if let Err(message) = compiler.compile(&core_dir.join(&sources[i]), &objects[i]) {
-                    failures.lock().unwrap_or_else(|p| p.into_inner()).push((i, message));
+        for (k, unit) in units.iter().enumerate() {
+            let (object, failures) = (&objects[k], &failures);
+            scope.spawn(move || {
+                if let Err(message) = compiler.compile(&unit.file, object) {
+                    let message = format!("{message}\n(translation unit of: {})", unit.sources.join(", "));
+                    failures
+                        .lock()
+                        .unwrap_or_else(|p| p.into_inner())
+                        .push((k, message));
                 }
             });
         }
@@ -169,10 +189,46 @@ fn compile_all(compiler: &Compiler, core_dir: &Path, sources: &[String], out_dir
     objects
 }
 
-/// `src/syntax/token.cpp` -> `src_syntax_token.o`: unique per source.
-fn object_name(source: &str) -> String {
-    let stem = source.strip_suffix(".cpp").unwrap_or(source);
-    format!("{}.o", stem.replace(['/', '\\', '.'], "_"))
+/// One generated translation unit that includes a run of the sources.
+struct UnityUnit {
+    file: PathBuf,
+    sources: Vec<String>,
+}
+
+/// Splits the source list into `count` contiguous runs of about equal size
+/// and writes a file including each run.
+fn unity_units(core_dir: &Path, sources: &[String], count: usize, out_dir: &Path) -> Vec<UnityUnit> {
+    let sizes: Vec<u64> = sources
+        .iter()
+        .map(|s| fs::metadata(core_dir.join(s)).map_or(1, |m| m.len().max(1)))
+        .collect();
+    let total: u64 = sizes.iter().sum();
+    let mut units: Vec<UnityUnit> = Vec::new();
+    let mut current: Vec<String> = Vec::new();
+    let mut done: u64 = 0;
+    for (source, size) in sources.iter().zip(&sizes) {
+        current.push(source.clone());
+        done += size;
+        let boundary = total * (units.len() as u64 + 1) / count as u64;
+        if done >= boundary && units.len() + 1 < count {
+            units.push(write_unit(core_dir, std::mem::take(&mut current), units.len(), out_dir));
+        }
+    }
+    if !current.is_empty() {
+        units.push(write_unit(core_dir, current, units.len(), out_dir));
+    }
+    units
+}
+
+fn write_unit(core_dir: &Path, sources: Vec<String>, index: usize, out_dir: &Path) -> UnityUnit {
+    let file = out_dir.join(format!("unity_{index}.cpp"));
+    let text: String = sources
+        .iter()
+        .map(|s| format!("#include \"{}\"\n", core_dir.join(s).display()))
+        .collect();
+    fs::write(&file, text)
+        .unwrap_or_else(|e| panic!("quarvel_impl build: cannot write {}: {e}", file.display()));
+    UnityUnit { file, sources }
 }
 
 fn archive(objects: &[PathBuf], out_dir: &Path) {
@@ -198,7 +254,9 @@ fn archive(objects: &[PathBuf], out_dir: &Path) {
 
 fn cxx_runtime(flags: &[String]) -> &'static str {
     let target = env::var("TARGET").unwrap_or_default();
-    let libcxx_target = ["apple", "freebsd", "openbsd"].iter().any(|os| target.contains(os));
+    let libcxx_target = ["apple", "freebsd", "openbsd"]
+        .iter()
+        .any(|os| target.contains(os));
     if libcxx_target || flags.iter().any(|f| f == "-stdlib=libc++") {
         "c++"
     } else {

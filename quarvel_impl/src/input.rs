@@ -51,7 +51,11 @@ pub(crate) fn flatten(input: TokenStream) -> Result<Flattened, String> {
             bytes.push(delimiter_code(group.delimiter()));
             let length_at = bytes.len();
             bytes.extend_from_slice(&[0; 4]);
-            stack.push(OpenGroup { contents: group.stream().into_iter(), tree_index: trees.len(), length_at });
+            stack.push(OpenGroup {
+                contents: group.stream().into_iter(),
+                tree_index: trees.len(),
+                length_at,
+            });
         } else {
             write_leaf(&mut bytes, &tree);
         }

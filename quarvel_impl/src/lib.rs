@@ -19,7 +19,12 @@ const QUARVEL_BAD_INPUT: i32 = 1;
 
 extern "C" {
     // Never throws or unwinds; writes a buffer to release with quarvel_free.
-    fn quarvel_derive_error(input: *const u8, input_len: usize, output: *mut *mut u8, output_len: *mut usize) -> i32;
+    fn quarvel_derive_error(
+        input: *const u8,
+        input_len: usize,
+        output: *mut *mut u8,
+        output_len: *mut usize,
+    ) -> i32;
     fn quarvel_free(buffer: *mut u8);
 }
 
@@ -39,7 +44,7 @@ pub fn derive_error(input: TokenStream) -> TokenStream {
 fn expand(tokens: TokenStream, call_site: Span) -> Result<TokenStream, String> {
     let flat = input::flatten(tokens)?;
     let out = call_core(&flat.bytes)?;
-    output::rebuild(out.bytes(), flat.trees, call_site)
+    output::rebuild(out.bytes(), &flat.trees, call_site)
 }
 
 /// The expander's output buffer, released when dropped.
@@ -70,9 +75,19 @@ impl Drop for CoreBuffer {
 }
 
 fn call_core(input: &[u8]) -> Result<CoreBuffer, String> {
-    let mut buffer = CoreBuffer { data: std::ptr::null_mut(), len: 0 };
+    let mut buffer = CoreBuffer {
+        data: std::ptr::null_mut(),
+        len: 0,
+    };
     // SAFETY: `input` is a valid slice; the out-pointers point at live fields.
-    let status = unsafe { quarvel_derive_error(input.as_ptr(), input.len(), &mut buffer.data, &mut buffer.len) };
+    let status = unsafe {
+        quarvel_derive_error(
+            input.as_ptr(),
+            input.len(),
+            &mut buffer.data,
+            &mut buffer.len,
+        )
+    };
     match status {
         QUARVEL_OK => Ok(buffer),
         QUARVEL_BAD_INPUT => Err("the core rejected the input buffer".to_owned()),
@@ -96,7 +111,10 @@ fn internal_error(reason: &str, span: Span) -> TokenStream {
     let message = format!("quarvel: the derive failed internally: {reason}");
     let mut literal = Literal::string(&message);
     literal.set_span(span);
-    let mut body = Group::new(Delimiter::Brace, TokenStream::from(TokenTree::Literal(literal)));
+    let mut body = Group::new(
+        Delimiter::Brace,
+        TokenStream::from(TokenTree::Literal(literal)),
+    );
     body.set_span(span);
     let punct = |c, spacing| {
         let mut p = Punct::new(c, spacing);

@@ -13,15 +13,7 @@
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
 const KEEP_SPAN: u32 = 0xFFFF_FFFF;
-
-enum Record<'a> {
-    Ident { span: u32, text: &'a str },
-    Punct { span: u32, ch: char, spacing: Spacing },
-    Literal { span: u32, text: &'a str },
-    GroupOpen { span: u32, delimiter: Delimiter },
-    GroupClose,
-    InputTree { index: usize, span: u32 },
-}
+const TRUNCATED: &str = "the output buffer is truncated";
 
 /// A fresh group being filled.
 struct Building {
@@ -30,59 +22,90 @@ struct Building {
     trees: Vec<TokenTree>,
 }
 
-pub(crate) fn rebuild(bytes: &[u8], input: Vec<TokenTree>, call_site: Span) -> Result<TokenStream, String> {
-    let records = read_records(bytes, input.len())?;
-    // An input tree referenced only once is moved out instead of cloned:
-    // cloning a group costs a call into the compiler.
-    let mut uses = vec![0u32; input.len()];
-    for record in &records {
-        if let Record::InputTree { index, .. } = record {
-            uses[*index] += 1;
-        }
-    }
-    let input_spans = input_spans(&input);
-    let spans = SpanTable { input: &input_spans, call_site };
-    let mut input: Vec<Option<TokenTree>> = input.into_iter().map(Some).collect();
-
-    let mut root: Vec<TokenTree> = Vec::with_capacity(records.len());
+/// Builds the output in one pass over the records. This code runs unoptimised
+/// (cargo builds proc-macros at opt-level 0), so it reads the buffer directly
+/// instead of going through layers of small helpers.
+pub(crate) fn rebuild(
+    bytes: &[u8],
+    input: &[TokenTree],
+    call_site: Span,
+) -> Result<TokenStream, String> {
+    let mut r = Reader {
+        bytes,
+        pos: 0,
+        input,
+        call_site,
+    };
+    let mut root: Vec<TokenTree> = Vec::with_capacity(16);
     let mut stack: Vec<Building> = Vec::new();
-    for record in records {
-        let tree = match record {
-            Record::GroupOpen { span, delimiter } => {
-                stack.push(Building { delimiter, span: spans.get(span), trees: Vec::new() });
+    while r.pos < bytes.len() {
+        let kind = bytes[r.pos];
+        r.pos += 1;
+        let tree = match kind {
+            0 => {
+                let span = r.span()?;
+                TokenTree::Ident(make_ident(r.text()?, span)?)
+            }
+            1 => {
+                let span = r.span()?;
+                let [ch, spacing] = r.two_bytes()?;
+                let spacing = match spacing {
+                    0 => Spacing::Alone,
+                    1 => Spacing::Joint,
+                    other => return Err(format!("bad punct spacing {other}")),
+                };
+                if !b"=<>!~+-*/%^&|@.,;:#$?'".contains(&ch) {
+                    return Err(format!("bad punct character {ch}"));
+                }
+                let mut punct = Punct::new(char::from(ch), spacing);
+                punct.set_span(span);
+                TokenTree::Punct(punct)
+            }
+            2 => {
+                let span = r.span()?;
+                let text = r.text()?;
+                let mut literal: Literal = text
+                    .parse()
+                    .map_err(|_| format!("the literal `{text}` does not parse"))?;
+                literal.set_span(span);
+                TokenTree::Literal(literal)
+            }
+            3 => {
+                let span = r.span()?;
+                let delimiter = match r.byte()? {
+                    0 => Delimiter::Parenthesis,
+                    1 => Delimiter::Brace,
+                    2 => Delimiter::Bracket,
+                    3 => Delimiter::None,
+                    other => return Err(format!("bad delimiter {other}")),
+                };
+                stack.push(Building {
+                    delimiter,
+                    span,
+                    trees: Vec::with_capacity(8),
+                });
                 continue;
             }
-            Record::GroupClose => {
+            4 => {
                 let building = stack.pop().ok_or("unbalanced group close in the output")?;
-                let mut group = Group::new(building.delimiter, building.trees.into_iter().collect());
+                let mut group =
+                    Group::new(building.delimiter, building.trees.into_iter().collect());
                 group.set_span(building.span);
                 TokenTree::Group(group)
             }
-            Record::Ident { span, text } => TokenTree::Ident(make_ident(text, spans.get(span))?),
-            Record::Punct { span, ch, spacing } => {
-                let mut punct = Punct::new(ch, spacing);
-                punct.set_span(spans.get(span));
-                TokenTree::Punct(punct)
-            }
-            Record::Literal { span, text } => {
-                let mut literal: Literal =
-                    text.parse().map_err(|_| format!("the literal `{text}` does not parse"))?;
-                literal.set_span(spans.get(span));
-                TokenTree::Literal(literal)
-            }
-            Record::InputTree { index, span } => {
-                uses[index] -= 1;
-                let mut tree = if uses[index] == 0 {
-                    input[index].take()
-                } else {
-                    input[index].clone()
-                }
-                .ok_or("an input tree was used up")?;
-                if span != KEEP_SPAN {
-                    tree.set_span(spans.get(span));
+            5 => {
+                let index = r.u32()? as usize;
+                let mut tree = input
+                    .get(index)
+                    .ok_or_else(|| format!("input tree {index} is out of range"))?
+                    .clone();
+                let handle = r.u32()?;
+                if handle != KEEP_SPAN {
+                    tree.set_span(r.resolve(handle)?);
                 }
                 tree
             }
+            other => return Err(format!("bad output record kind {other}")),
         };
         match stack.last_mut() {
             Some(building) => building.trees.push(tree),
@@ -95,38 +118,6 @@ pub(crate) fn rebuild(bytes: &[u8], input: Vec<TokenTree>, call_site: Span) -> R
     Ok(root.into_iter().collect())
 }
 
-/// The whole, opening and closing spans of every input tree, taken up front
-/// because trees are moved out while the output is built.
-fn input_spans(input: &[TokenTree]) -> Vec<[Span; 3]> {
-    input
-        .iter()
-        .map(|tree| match tree {
-            TokenTree::Group(g) => [g.span(), g.span_open(), g.span_close()],
-            tree => {
-                let span = tree.span();
-                [span, span, span]
-            }
-        })
-        .collect()
-}
-
-struct SpanTable<'a> {
-    input: &'a [[Span; 3]],
-    call_site: Span,
-}
-
-impl SpanTable<'_> {
-    /// Handles were checked against the input when the records were read.
-    fn get(&self, handle: u32) -> Span {
-        if handle == 0 {
-            return self.call_site;
-        }
-        let index = ((handle - 1) / 3) as usize;
-        let part = ((handle - 1) % 3) as usize;
-        self.input[index][part]
-    }
-}
-
 fn make_ident(text: &str, span: Span) -> Result<Ident, String> {
     match text.strip_prefix("r#") {
         Some(raw) if !raw.is_empty() => Ok(Ident::new_raw(raw, span)),
@@ -135,104 +126,70 @@ fn make_ident(text: &str, span: Span) -> Result<Ident, String> {
     }
 }
 
-fn read_records(bytes: &[u8], input_len: usize) -> Result<Vec<Record<'_>>, String> {
-    let mut reader = Reader { bytes, pos: 0, input_len };
-    let mut records = Vec::with_capacity(bytes.len() / 6);
-    while !reader.at_end() {
-        records.push(reader.record()?);
-    }
-    Ok(records)
-}
-
 struct Reader<'a> {
     bytes: &'a [u8],
     pos: usize,
-    input_len: usize,
+    input: &'a [TokenTree],
+    call_site: Span,
 }
 
-const TRUNCATED: &str = "the output buffer is truncated";
-
 impl<'a> Reader<'a> {
-    fn at_end(&self) -> bool {
-        self.pos >= self.bytes.len()
+    fn byte(&mut self) -> Result<u8, String> {
+        let b = *self.bytes.get(self.pos).ok_or(TRUNCATED)?;
+        self.pos += 1;
+        Ok(b)
     }
 
-    fn take(&mut self, n: usize) -> Result<&'a [u8], String> {
-        let end = self.pos.checked_add(n).filter(|&end| end <= self.bytes.len()).ok_or(TRUNCATED)?;
-        let slice = &self.bytes[self.pos..end];
-        self.pos = end;
-        Ok(slice)
-    }
-
-    fn u8(&mut self) -> Result<u8, String> {
-        Ok(self.take(1)?[0])
+    fn two_bytes(&mut self) -> Result<[u8; 2], String> {
+        match self.bytes.get(self.pos..self.pos + 2) {
+            Some(b) => {
+                self.pos += 2;
+                Ok([b[0], b[1]])
+            }
+            None => Err(TRUNCATED.to_owned()),
+        }
     }
 
     fn u32(&mut self) -> Result<u32, String> {
-        let b = self.take(4)?;
-        Ok(u32::from_le_bytes([b[0], b[1], b[2], b[3]]))
+        match self.bytes.get(self.pos..self.pos + 4) {
+            Some(b) => {
+                self.pos += 4;
+                Ok(u32::from_le_bytes([b[0], b[1], b[2], b[3]]))
+            }
+            None => Err(TRUNCATED.to_owned()),
+        }
     }
 
     fn text(&mut self) -> Result<&'a str, String> {
         let len = self.u32()? as usize;
-        std::str::from_utf8(self.take(len)?).map_err(|_| "a token text in the output is not UTF-8".to_owned())
+        let bytes = self
+            .bytes
+            .get(self.pos..self.pos.saturating_add(len))
+            .ok_or(TRUNCATED)?;
+        self.pos += len;
+        std::str::from_utf8(bytes).map_err(|_| "a token text in the output is not UTF-8".to_owned())
     }
 
-    fn span(&mut self) -> Result<u32, String> {
+    fn span(&mut self) -> Result<Span, String> {
         let handle = self.u32()?;
-        self.check_span(handle)
+        self.resolve(handle)
     }
 
-    fn check_span(&self, handle: u32) -> Result<u32, String> {
-        if handle != 0 && ((handle - 1) / 3) as usize >= self.input_len {
-            return Err(format!("span handle {handle} is out of range"));
+    /// Handle 0 is the call site; otherwise input index * 3 + 1 + part, where
+    /// part 0, 1, 2 is a group's whole, opening or closing span.
+    fn resolve(&self, handle: u32) -> Result<Span, String> {
+        if handle == 0 {
+            return Ok(self.call_site);
         }
-        Ok(handle)
-    }
-
-    fn record(&mut self) -> Result<Record<'a>, String> {
-        Ok(match self.u8()? {
-            0 => Record::Ident { span: self.span()?, text: self.text()? },
-            1 => {
-                let span = self.span()?;
-                let ch = self.u8()?;
-                let spacing = match self.u8()? {
-                    0 => Spacing::Alone,
-                    1 => Spacing::Joint,
-                    other => return Err(format!("bad punct spacing {other}")),
-                };
-                if !b"=<>!~+-*/%^&|@.,;:#$?'".contains(&ch) {
-                    return Err(format!("bad punct character {ch}"));
-                }
-                Record::Punct { span, ch: char::from(ch), spacing }
-            }
-            2 => Record::Literal { span: self.span()?, text: self.text()? },
-            3 => {
-                let span = self.span()?;
-                let delimiter = match self.u8()? {
-                    0 => Delimiter::Parenthesis,
-                    1 => Delimiter::Brace,
-                    2 => Delimiter::Bracket,
-                    3 => Delimiter::None,
-                    other => return Err(format!("bad delimiter {other}")),
-                };
-                Record::GroupOpen { span, delimiter }
-            }
-            4 => Record::GroupClose,
-            5 => {
-                let index = self.u32()? as usize;
-                if index >= self.input_len {
-                    return Err(format!("input tree {index} is out of range"));
-                }
-                let handle = self.u32()?;
-                let span = if handle == KEEP_SPAN {
-                    handle
-                } else {
-                    self.check_span(handle)?
-                };
-                Record::InputTree { index, span }
-            }
-            other => return Err(format!("bad output record kind {other}")),
-        })
+        let index = ((handle - 1) / 3) as usize;
+        match self.input.get(index) {
+            Some(TokenTree::Group(g)) => Ok(match (handle - 1) % 3 {
+                0 => g.span(),
+                1 => g.span_open(),
+                _ => g.span_close(),
+            }),
+            Some(tree) => Ok(tree.span()),
+            None => Err(format!("span handle {handle} is out of range")),
+        }
     }
 }

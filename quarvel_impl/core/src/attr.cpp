@@ -1,5 +1,7 @@
 #include "attr.h"
 
+#include "syntax/parser.h"
+
 #include <string>
 #include <string_view>
 
@@ -16,15 +18,6 @@ std::optional<Span> Attrs::span() const {
 
 namespace {
 
-// Keywords that cannot follow the `.` of a named-field shorthand.
-constexpr std::string_view kKeywords[] = {
-    "abstract", "as",     "async",  "await",  "become",   "box",     "break",  "const",   "continue",
-    "crate",    "do",     "dyn",    "else",   "enum",     "extern",  "false",  "final",   "fn",
-    "for",      "if",     "impl",   "in",     "let",      "loop",    "macro",  "match",   "mod",
-    "move",     "mut",    "override", "priv", "pub",      "ref",     "return", "Self",    "self",
-    "static",   "struct", "super",  "trait",  "true",     "try",     "type",   "typeof",  "unsafe",
-    "unsized",  "use",    "virtual", "where", "while",    "yield",
-};
 
 // Keywords after which an expression may begin.
 constexpr std::string_view kExprKeywords[] = {
@@ -43,7 +36,7 @@ bool contains(const std::string_view (&table)[N], std::string_view text) {
   return false;
 }
 
-bool is_field_name(const Token& t) { return t.is_ident() && t.text != "_" && !contains(kKeywords, t.text); }
+bool is_field_name(const Token& t) { return t.is_ident() && t.text != "_" && !is_keyword(t.text); }
 
 bool begins_expr_after(const Token& t) {
   if (t.is_ident()) return contains(kExprKeywords, t.text);

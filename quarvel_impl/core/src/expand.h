@@ -7,6 +7,7 @@
 
 #include "ast.h"
 #include "compile_error.h"
+#include "generics.h"
 #include "syntax/tree.h"
 
 namespace quarvel {
@@ -35,5 +36,7 @@ TokenStream field_type_tokens(const Field& field);
 TokenStream trait_tokens(Trait t);
 TokenStream ident_tokens(const Token& ident);
 bool field_is_option(const Field& field);
+// Inserts `Self: Debug + Display`, which the `Error` impl of a generic type needs.
+void insert_self_bounds(InferredBounds& error_bounds);
 
 }  // namespace quarvel

@@ -129,7 +129,7 @@ TokenStream forward_to_source(const Field& source, Span span, const TokenStream&
 }
 
 // Offers the arm's `backtrace` binding.
-TokenStream provide_own_backtrace(const Field& backtrace, const TokenStream& request) {
+TokenStream provide_bound_backtrace(const Field& backtrace, const TokenStream& request) {
   static constexpr auto kProvideOption = QUARVEL_TEMPLATE(
       "if let ::core::option::Option::Some ( backtrace ) = backtrace { "
       "  #request . provide_ref :: < std::backtrace::Backtrace > ( backtrace ) ; "
@@ -174,7 +174,7 @@ TokenStream provide_arm(const EnumItem& item, const Variant& variant, const Toke
   if (source && !backtrace->attrs.backtrace) {
     TokenStream source_member = member_tokens(source->member);
     TokenStream forward = forward_to_source(*source, member_span(source->member), request);
-    TokenStream own = provide_own_backtrace(*backtrace, request);
+    TokenStream own = provide_bound_backtrace(*backtrace, request);
     quote(out, kBoth, Span::call_site(),
           {{"path", path},
            {"backtrace_member", backtrace_member},
@@ -186,7 +186,7 @@ TokenStream provide_arm(const EnumItem& item, const Variant& variant, const Toke
     quote(out, kSourceIsBacktrace, Span::call_site(),
           {{"path", path}, {"backtrace_member", backtrace_member}, {"forward_to_source", forward}});
   } else {
-    TokenStream own = provide_own_backtrace(*backtrace, request);
+    TokenStream own = provide_bound_backtrace(*backtrace, request);
     quote(out, kOwnBacktrace, Span::call_site(),
           {{"path", path}, {"backtrace_member", backtrace_member}, {"provide_own_backtrace", own}});
   }
@@ -330,13 +330,6 @@ TokenStream from_impls(const EnumItem& item) {
   return out;
 }
 
-// `Self: Debug + Display`, which the `Error` impl of a generic type needs.
-void insert_self_bounds(InferredBounds& error_bounds) {
-  TokenStream self_type;
-  self_type.ident("Self", Span::call_site());
-  error_bounds.insert(self_type, trait_tokens(Trait::Debug));
-  error_bounds.insert(self_type, trait_tokens(Trait::Display));
-}
 
 }  // namespace
 

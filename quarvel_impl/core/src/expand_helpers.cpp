@@ -126,4 +126,11 @@ TokenStream from_initializer(const Field& from_field, const Field* backtrace_fie
   return out;
 }
 
+void insert_self_bounds(InferredBounds& error_bounds) {
+  TokenStream self_type;
+  self_type.ident("Self", Span::call_site());
+  error_bounds.insert(self_type, trait_tokens(Trait::Debug));
+  error_bounds.insert(self_type, trait_tokens(Trait::Display));
+}
+
 }  // namespace quarvel

@@ -232,13 +232,6 @@ TokenStream from_impl(const StructItem& item) {
   return out;
 }
 
-// `Self: Debug + Display`, which the `Error` impl of a generic type needs.
-void insert_self_bounds(InferredBounds& error_bounds) {
-  TokenStream self_type;
-  self_type.ident("Self", Span::call_site());
-  error_bounds.insert(self_type, trait_tokens(Trait::Debug));
-  error_bounds.insert(self_type, trait_tokens(Trait::Display));
-}
 
 }  // namespace
 

@@ -327,13 +327,7 @@ bool is_number_literal(const Token* t) {
   return t && t->is_literal() && !t->text.empty() && t->text[0] >= '0' && t->text[0] <= '9';
 }
 
-bool is_delimited_group(const Token* t) { return t && t->is_group() && t->delimiter != Delimiter::None; }
 
-bool peek_lifetime(const Cursor& c) {
-  const Token* tick = c.peek(0);
-  const Token* name = c.peek(1);
-  return tick && tick->is_punct('\'') && tick->is_joint() && name && name->is_ident();
-}
 
 // Number of tokens of the literal at the cursor, as the parser reads one:
 // a literal token, `true`, `false`, or `-` before a number; 0 when none.
@@ -358,7 +352,7 @@ bool can_begin_expression(const Cursor& c) {
   const Token* t = c.peek(0);
   if (!t) return false;
   if (t->is_ident()) return !t->is_ident("as");
-  if (is_delimited_group(t) || literal_length(c) > 0 || peek_lifetime(c)) return true;
+  if (is_delimited_group(t) || literal_length(c) > 0 || c.peek_lifetime()) return true;
   return peek_op_alone(c, "!", {"!="}) || peek_op_alone(c, "-", {"-=", "->"}) ||
          peek_op_alone(c, "*", {"*="}) || peek_op_alone(c, "|", {"|="}) || peek_op_alone(c, "&", {"&="}) ||
          c.peek_op("..") || peek_op_alone(c, "<", {"<=", "<<="}) || c.peek_op("::") || c.peek_punct('#');
@@ -415,7 +409,7 @@ Outcome run_test(const ScanRule& rule, Cursor& c, unsigned depth, std::optional<
     case Test::PlainIdent:
       return take_if(c, next && next->is_ident() && next->text != "_" && !is_keyword(next->text));
     case Test::LifetimeToken:
-      return take_if(c, peek_lifetime(c), 2);
+      return take_if(c, c.peek_lifetime(), 2);
     case Test::LiteralToken: {
       unsigned length = literal_length(c);
       return take_if(c, length > 0, length);

@@ -150,7 +150,7 @@ where
 #[error("where with trailing comma: {0:?}")]
 pub struct WhereComma<T>(pub T)
 where
-    T: Debug + Send,;
+    T: Debug + Send;
 
 #[derive(Error, Debug)]
 #[error("where on named fields: {field:?}")]
@@ -236,7 +236,11 @@ pub struct MixedParams<'a, T: Debug, const N: usize = 1>(pub &'a [T; N]);
 
 #[derive(Error, Debug)]
 #[error("attributed params")]
-pub struct AttributedParams<#[allow(unused)] 'a, #[allow(unused)] T: 'a, #[allow(unused)] const N: usize> {
+pub struct AttributedParams<
+    #[allow(unused)] 'a,
+    #[allow(unused)] T: 'a,
+    #[allow(unused)] const N: usize,
+> {
     pub slice: &'a [T; N],
 }
 
@@ -347,13 +351,13 @@ macro_rules! newtype_error {
     };
 }
 
-newtype_error!(pub struct MacroPublic(String); "macro public");
-newtype_error!(struct MacroPrivate(u8); "macro private");
-newtype_error!(
+newtype_error! { pub struct MacroPublic(String); "macro public" }
+newtype_error! { struct MacroPrivate(u8); "macro private" }
+newtype_error! {
     /// Generated with a doc comment.
     #[must_use]
     pub(crate) struct MacroWithMeta(Vec<u8>); "macro with meta"
-);
+}
 
 /// Generates an enum whose variants carry their messages.
 macro_rules! enum_error {
@@ -395,20 +399,48 @@ mod tests {
     fn messages_survive_every_token_shape() {
         let cases: Vec<(String, &str)> = vec![
             (UnitError.to_string(), "unit error"),
-            (TupleError("a".into(), 7).to_string(), "tuple error: a and 7"),
-            (ShapesError::Struct { name: "n".into() }.to_string(), "struct variant n"),
+            (
+                TupleError("a".into(), 7).to_string(),
+                "tuple error: a and 7",
+            ),
+            (
+                ShapesError::Struct { name: "n".into() }.to_string(),
+                "struct variant n",
+            ),
             (Discriminants::Computed.to_string(), "computed"),
             (SharedMessage::B(1).to_string(), "enum-level message"),
             (SharedMessage::C.to_string(), "own message"),
-            (Defaulted { value: "v".to_string() }.to_string(), "defaulted: v"),
+            (
+                Defaulted {
+                    value: "v".to_string(),
+                }
+                .to_string(),
+                "defaulted: v",
+            ),
             (WhereComma(3u8).to_string(), "where with trailing comma: 3"),
             (Outlives("a", "b").to_string(), "outlives a b"),
             (ConstDefault([0; 4]).to_string(), "const default 4"),
-            (MixedParams::<u8, 2>(&[1, 2]).to_string(), "mixed params [1, 2]"),
-            (AttributedFields { kept: 5, other: 0 }.to_string(), "attributed fields 5"),
-            (r#Raw { r#type: 1, r#match: 2 }.to_string(), "raw identifiers 1 2"),
+            (
+                MixedParams::<u8, 2>(&[1, 2]).to_string(),
+                "mixed params [1, 2]",
+            ),
+            (
+                AttributedFields { kept: 5, other: 0 }.to_string(),
+                "attributed fields 5",
+            ),
+            (
+                r#Raw {
+                    r#type: 1,
+                    r#match: 2,
+                }
+                .to_string(),
+                "raw identifiers 1 2",
+            ),
             (Arguments { x: 10 }.to_string(), "args 11    10 0xa 10"),
-            (FormatSpecs(1.5).to_string(), "{escaped} braces and 0001.500"),
+            (
+                FormatSpecs(1.5).to_string(),
+                "{escaped} braces and 0001.500",
+            ),
             (MacroPublic("s".into()).to_string(), "macro public"),
             (MacroEnum::Beta.to_string(), "beta"),
             (MacroField { value: "typed" }.to_string(), "field is typed"),
@@ -422,9 +454,15 @@ mod tests {
     fn sources_and_conversions_are_wired() {
         let io: WithSources = std::io::Error::new(std::io::ErrorKind::Other, "disk").into();
         assert_eq!(io.source().map(|s| s.to_string()).as_deref(), Some("disk"));
-        let parse = WithSources::Parse { input: "x".into(), cause: "x".parse::<u8>().unwrap_err() };
+        let parse = WithSources::Parse {
+            input: "x".into(),
+            cause: "x".parse::<u8>().unwrap_err(),
+        };
         assert!(parse.source().is_some());
-        assert_eq!(Transparent::from(std::fmt::Error).to_string(), std::fmt::Error.to_string());
+        assert_eq!(
+            Transparent::from(std::fmt::Error).to_string(),
+            std::fmt::Error.to_string()
+        );
         assert!(OptionalSource { cause: None }.source().is_none());
     }
 }

@@ -64,6 +64,12 @@ class Cursor {
     const Token* t = peek(n);
     return t && t->is_punct(c);
   }
+  // A lifetime: a joint `'` followed by an identifier.
+  bool peek_lifetime() const {
+    const Token* tick = peek(0);
+    const Token* name = peek(1);
+    return tick && tick->is_punct('\'') && tick->is_joint() && name && name->is_ident();
+  }
   bool peek_ident(std::string_view text, unsigned n = 0) const {
     const Token* t = peek(n);
     return t && t->is_ident(text);

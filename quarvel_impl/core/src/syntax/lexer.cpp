@@ -11,8 +11,7 @@ namespace {
 constexpr size_t kNone = std::string_view::npos;
 
 bool is_punct_char(char c) { return std::string_view("=<>!~+-*/%^&|@.,;:#$?").find(c) != kNone; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_hex_digit(char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 char closing_of(char open) { return open == '(' ? ')' : open == '[' ? ']' : '}'; }
 Delimiter delimiter_of(char open) {
@@ -179,7 +178,7 @@ class Lexer {
       lex_quote();
     } else if (c == '"') {
       lex_literal_from(pos_, scan_quoted(pos_, '"'));
-    } else if (is_digit(c)) {
+    } else if (is_ascii_digit(c)) {
       lex_literal_from(pos_, scan_number(pos_));
     } else if (is_ident_start(code)) {
       lex_word();
@@ -371,7 +370,7 @@ class Lexer {
     if (at(i) == '0' && (base == 'x' || base == 'o' || base == 'b')) {
       i += 2;
       while (is_hex_digit(at(i)) || at(i) == '_') {
-        if (base != 'x' && !is_digit(at(i)) && at(i) != '_') break;
+        if (base != 'x' && !is_ascii_digit(at(i)) && at(i) != '_') break;
         ++i;
       }
       return scan_suffix(i);
@@ -379,14 +378,14 @@ class Lexer {
     i = scan_decimal(i);
     if (at(i) == '.' && at(i + 1) != '.' && !ident_start_at(i + 1)) {
       ++i;
-      if (is_digit(at(i))) i = scan_exponent(scan_decimal(i));
+      if (is_ascii_digit(at(i))) i = scan_exponent(scan_decimal(i));
       return scan_suffix(i);
     }
     return scan_suffix(scan_exponent(i));
   }
 
   size_t scan_decimal(size_t i) const {
-    while (is_digit(at(i)) || at(i) == '_') ++i;
+    while (is_ascii_digit(at(i)) || at(i) == '_') ++i;
     return i;
   }
 
@@ -396,7 +395,7 @@ class Lexer {
     if (at(j) == '+' || at(j) == '-') ++j;
     size_t digits = j;
     while (at(digits) == '_') ++digits;
-    if (!is_digit(at(digits))) return i;
+    if (!is_ascii_digit(at(digits))) return i;
     return scan_decimal(j);
   }
 

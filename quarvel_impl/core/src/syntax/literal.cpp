@@ -6,7 +6,6 @@ namespace {
 
 bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -189,7 +188,7 @@ std::optional<std::string> quoted_string_value(std::string_view text) {
 
 // Index after the digits (and `_`) of a number starting at `i`.
 size_t scan_digits(std::string_view text, size_t i, bool hex) {
-  while (i < text.size() && (is_digit(text[i]) || text[i] == '_' || (hex && hex_value(text[i]) >= 0))) ++i;
+  while (i < text.size() && (is_ascii_digit(text[i]) || text[i] == '_' || (hex && hex_value(text[i]) >= 0))) ++i;
   return i;
 }
 
@@ -231,7 +230,7 @@ std::optional<std::string> string_literal_value(std::string_view text) {
 }
 
 std::optional<IntLiteral> int_literal(std::string_view text) {
-  if (text.empty() || !is_digit(text[0])) return std::nullopt;
+  if (text.empty() || !is_ascii_digit(text[0])) return std::nullopt;
   uint64_t base = 10;
   size_t i = 0;
   if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'o' || text[1] == 'b')) {
@@ -263,7 +262,7 @@ std::optional<IntLiteral> int_literal(std::string_view text) {
 }
 
 bool is_float_literal(std::string_view text) {
-  if (text.empty() || !is_digit(text[0])) return false;
+  if (text.empty() || !is_ascii_digit(text[0])) return false;
   if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'o' || text[1] == 'b')) return false;
   size_t i = scan_digits(text, 0, false);
   bool fraction_or_exponent = false;
@@ -271,7 +270,7 @@ bool is_float_literal(std::string_view text) {
     ++i;
     fraction_or_exponent = true;
     if (i == text.size()) return true;
-    if (!is_digit(text[i])) return false;
+    if (!is_ascii_digit(text[i])) return false;
     i = scan_digits(text, i, false);
   }
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
@@ -279,7 +278,7 @@ bool is_float_literal(std::string_view text) {
     if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
     size_t digits_end = scan_digits(text, j, false);
     bool has_digit = false;
-    for (size_t k = j; k < digits_end; ++k) has_digit |= is_digit(text[k]);
+    for (size_t k = j; k < digits_end; ++k) has_digit |= is_ascii_digit(text[k]);
     if (!has_digit) return false;
     i = digits_end;
     fraction_or_exponent = true;

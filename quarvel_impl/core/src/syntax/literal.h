@@ -36,6 +36,8 @@ bool is_float_literal(std::string_view text);
 // The text of an unsuffixed decimal integer literal.
 std::string unsuffixed_int(uint64_t value);
 
+inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
 // One code point decoded from UTF-8 text.
 struct Utf8Char {
   uint32_t code = 0;

@@ -28,13 +28,7 @@ bool is_segment_ident(const Token* t) {
   return s == "self" || s == "Self" || s == "super" || s == "crate" || is_plain_ident(t);
 }
 
-bool is_delimited_group(const Token* t) { return t && t->is_group() && t->delimiter != Delimiter::None; }
 
-// A lifetime is a `'` followed by an identifier.
-bool peek_lifetime(const Cursor& c) {
-  const Token* name = c.peek(1);
-  return c.peek_punct('\'') && name && name->is_ident();
-}
 
 // A single `:` (not the first half of `::`).
 bool peek_lone_colon(const Cursor& c) { return c.peek_punct(':') && !c.peek_op("::"); }
@@ -463,7 +457,7 @@ Status Parser::generic_param(Cursor& c, GenericParam& out) {
   std::vector<Attribute> attrs;
   QUARVEL_TRY(attributes(c, attrs));
   out.attrs = c.range_from(begin);
-  if (peek_lifetime(c)) {
+  if (c.peek_lifetime()) {
     QUARVEL_TRY(lifetime_param(c, out));
   } else if (c.peek_ident("const")) {
     QUARVEL_TRY(const_param(c, out));
@@ -574,7 +568,7 @@ Status Parser::where_clause(Cursor& c, WhereClause& out) {
 
 // `'a: 'b + 'c` or `for<'x> Type: Bounds` (bounds possibly empty).
 Status Parser::where_predicate(Cursor& c) {
-  if (peek_lifetime(c)) {
+  if (c.peek_lifetime()) {
     c.advance();
     c.advance();
     if (!peek_lone_colon(c)) return error_at(c, "expected `:`");
@@ -593,7 +587,7 @@ Status Parser::where_predicate(Cursor& c) {
 
 // Lifetimes joined by `+`, a trailing `+` allowed.
 void Parser::lifetime_bounds(Cursor& c) {
-  while (peek_lifetime(c)) {
+  while (c.peek_lifetime()) {
     c.advance();
     c.advance();
     if (!c.eat_punct('+')) return;
@@ -605,7 +599,7 @@ Status Parser::bound_lifetimes(Cursor& c) {
   c.advance();
   if (!c.eat_punct('<')) return error_at(c, "expected `<`");
   while (!c.peek_punct('>')) {
-    if (!peek_lifetime(c)) return error_at(c, "expected lifetime");
+    if (!c.peek_lifetime()) return error_at(c, "expected lifetime");
     c.advance();
     c.advance();
     if (!c.eat_punct(',') && !c.peek_punct('>')) return error_at(c, "expected `,` or `>`");
@@ -618,7 +612,7 @@ bool Parser::can_begin_bound(const Cursor& c) const {
   const Token* t = c.peek();
   if (!t) return false;
   if (t->is_punct()) {
-    return peek_lifetime(c) || t->is_punct('?') || t->is_punct('~') || c.peek_op("::");
+    return c.peek_lifetime() || t->is_punct('?') || t->is_punct('~') || c.peek_op("::");
   }
   return t->is_group(Delimiter::Parenthesis) || t->is_ident("for") || t->is_ident("use") ||
          is_segment_ident(t);
@@ -641,7 +635,7 @@ Status Parser::bounds(Cursor& c, bool allow_plus, unsigned& traits) {
 Status Parser::bound(Cursor& c, bool& is_trait) {
   QUARVEL_TRY(enter(c));
   NestingGuard guard(depth_);
-  if (peek_lifetime(c)) {
+  if (c.peek_lifetime()) {
     c.advance();
     c.advance();
     return Status::success();
@@ -735,7 +729,7 @@ Status Parser::ident_type(Cursor& c, bool allow_plus, Type& out) {
 Status Parser::reference_type(Cursor& c, Type& out) {
   out.kind = Type::Kind::Reference;
   c.advance();
-  if (peek_lifetime(c)) {
+  if (c.peek_lifetime()) {
     out.lifetime = c.advance();
     c.advance();
   }
@@ -990,7 +984,7 @@ Status Parser::angle_arguments(Cursor& c, std::vector<GenericArgument>& out) {
 Status Parser::generic_argument(Cursor& c, GenericArgument& out) {
   uint32_t begin = c.pos();
   const Token* t = c.peek();
-  if (peek_lifetime(c)) {
+  if (c.peek_lifetime()) {
     out.kind = GenericArgument::Kind::Lifetime;
     out.lifetime = c.advance();
     c.advance();

@@ -70,6 +70,8 @@ struct Token {
   bool is_literal() const { return kind == TokenKind::Literal; }
   bool is_group() const { return kind == TokenKind::Group; }
   bool is_group(Delimiter d) const { return kind == TokenKind::Group && delimiter == d; }
+  // A group in parentheses, brackets or braces (not an invisible one).
+  bool is_delimited_group() const { return kind == TokenKind::Group && delimiter != Delimiter::None; }
   bool is_raw_ident() const { return is_ident() && text.size() > 2 && text[0] == 'r' && text[1] == '#'; }
   bool is_joint() const { return spacing == Spacing::Joint; }
   // Number of stream slots this tree occupies.
@@ -122,6 +124,9 @@ class TokenStream {
  private:
   std::vector<Token> tokens_;
 };
+
+// For lookahead results that may be past the end.
+inline bool is_delimited_group(const Token* t) { return t && t->is_delimited_group(); }
 
 // Index of the tree after the one starting at `i`.
 inline uint32_t next_tree(const TokenStream& ts, uint32_t i) { return i + ts[i].tree_size(); }
