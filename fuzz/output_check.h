@@ -82,9 +82,10 @@ inline std::string origins(const TokenStream& out, const TokenStream& input, siz
 }
 
 // Whether `text` lexes as exactly one token of `kind` (a literal may carry
-// a leading minus, as the compiler's literal parser allows).
+// a leading minus, as the compiler's literal parser allows). The leading
+// space keeps a byte order mark at the start of `text` from being skipped.
 inline bool lexes_as_one(std::string_view text, TokenKind kind) {
-  LexResult r = lex(text);
+  LexResult r = lex(" " + std::string(text));
   if (!r.ok) return false;
   const TokenStream& ts = r.source.tokens;
   if (kind == TokenKind::Literal && ts.size() == 2 && ts[0].is_punct('-')) return ts[1].is_literal();
@@ -103,18 +104,36 @@ inline std::string token_texts(const TokenStream& out) {
   return {};
 }
 
+// A copy in which a punct is joint only when a punct follows it in the same
+// group, or it is the `'` of a lifetime: jointness before anything else has
+// no effect on the compiler, and
+// the lexer cannot see it (a user's `,;` keeps its joint comma when the
+// derive moves it in front of an identifier).
+inline TokenStream effective_spacing(const TokenStream& ts) {
+  TokenStream copy = ts;
+  std::vector<size_t> open_ends;
+  for (size_t i = 0; i < copy.size(); ++i) {
+    while (!open_ends.empty() && open_ends.back() <= i) open_ends.pop_back();
+    const size_t end = open_ends.empty() ? copy.size() : open_ends.back();
+    if (copy[i].is_group()) open_ends.push_back(i + 1 + static_cast<size_t>(copy[i].group_len));
+    if (copy[i].is_punct() && copy[i].is_joint() && !copy[i].is_punct('\'') &&
+        !(i + 1 < end && copy[i + 1].is_punct())) {
+      copy[i].spacing = Spacing::Alone;
+    }
+  }
+  return copy;
+}
+
 // Printing the stream and lexing the text again gives the same tokens.
 inline std::string text_round_trip(const TokenStream& out) {
-  const std::string text = to_text(out);
-  LexResult again = lex(text);
+  const std::string text = to_text(effective_spacing(out));
+  LexResult again = lex(" " + text);  // a leading byte order mark stays a token
   if (!again.ok) return "printed output does not lex: " + again.error.message + " in `" + text + "`";
-  const std::string text2 = to_text(again.source.tokens);
+  const std::string text2 = to_text(effective_spacing(again.source.tokens));
   if (text2 != text) return "printed output changes when lexed again: `" + text + "` became `" + text2 + "`";
   return {};
 }
 
-// A `::core::compile_error! {...}` that the derive wrote itself (a copy of
-// one the user wrote inside, say, an array length keeps its origin).
 inline bool is_compile_error_at(const TokenStream& out, size_t i) {
   return i + 7 < out.size() && out[i + 5].origin == kNoOrigin && out[i].is_punct(':') && out[i + 1].is_punct(':') && out[i + 2].is_ident("core") &&
          out[i + 3].is_punct(':') && out[i + 4].is_punct(':') && out[i + 5].is_ident("compile_error") &&

@@ -56,22 +56,20 @@ ensure_tools() {
 
 build() {
     CXX=clang++ cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DQUARVEL_SANITIZE=ON -DQUARVEL_FUZZ=ON >/dev/null &&
-        ninja -C "$BUILD_DIR" fuzz_lexer fuzz_derive fuzz_wire make_wire_seeds
-}
-
-# The wire target's seeds are the derive seeds in bridge form.
-make_wire_seeds() {
-    local dir="$BUILD_DIR/wire-seeds"
-    mkdir -p "$dir"
-    "$BUILD_DIR/fuzz/make_wire_seeds" "$dir" "$ROOT"/fuzz/seeds/derive/*.rs
+        -DQUARVEL_SANITIZE=ON -DQUARVEL_FUZZ=ON >/dev/null || return 1
+    mkdir -p "$BUILD_DIR"
+    # wire_seeds: the derive seeds encoded as bridge buffers, for the wire target.
+    ninja -C "$BUILD_DIR" fuzz_lexer fuzz_derive fuzz_wire wire_seeds >"$BUILD_DIR/fuzz-build.log" 2>&1 || {
+        grep -E "error|FAILED" "$BUILD_DIR/fuzz-build.log" | head -n 20
+        return 1
+    }
 }
 
 seed_dirs() {
     case "$1" in
         lexer) echo "$ROOT/fuzz/seeds/lexer $ROOT/fuzz/seeds/derive" ;;
         derive) echo "$ROOT/fuzz/seeds/derive" ;;
-        wire) echo "$BUILD_DIR/wire-seeds" ;;
+        wire) echo "$BUILD_DIR/fuzz/wire-seeds" ;;
     esac
 }
 
@@ -104,7 +102,6 @@ run_target() {
 main() {
     ensure_tools || exit 1
     build || exit 1
-    make_wire_seeds || exit 1
     local pids=() name failed=0
     for name in "${TARGETS[@]}"; do
         run_target "$name" &

@@ -1,42 +1,409 @@
-//! Derive `std::error::Error`, `Display` and `From` for error types.
+//! Derive [`std::error::Error`], [`Display`](core::fmt::Display) and
+//! [`From`] for your own error types.
+//!
+//! Put `#[derive(Error)]` on a struct or an enum, write its message in an
+//! `#[error("...")]` attribute, and mark the field that caused it with
+//! `#[source]` or `#[from]`. The derive writes the implementations you would
+//! otherwise write by hand; it adds nothing to your type's public interface
+//! that a hand-written error would not have, so switching to or away from it
+//! is not a breaking change for your users.
+//!
+//! ```
+//! use quarvel::Error;
+//! use std::path::PathBuf;
+//!
+//! #[derive(Error, Debug)]
+//! pub enum ConfigError {
+//!     #[error("cannot read {path}")]
+//!     Read {
+//!         path: PathBuf,
+//!         #[source]
+//!         cause: std::io::Error,
+//!     },
+//!     #[error("line {line}: `{key}` is not a known setting")]
+//!     UnknownKey { line: usize, key: String },
+//!     #[error("bad port number")]
+//!     Port(#[from] std::num::ParseIntError),
+//! }
+//!
+//! fn port(text: &str) -> Result<u16, ConfigError> {
+//!     Ok(text.trim().parse()?) // `?` converts through the derived `From`
+//! }
+//!
+//! let error = port("80x").unwrap_err();
+//! assert_eq!(error.to_string(), "bad port number");
+//! let cause = std::error::Error::source(&error).expect("the parse error");
+//! assert_eq!(cause.to_string(), "invalid digit found in string");
+//!
+//! let error = ConfigError::UnknownKey { line: 3, key: "colour".into() };
+//! assert_eq!(error.to_string(), "line 3: `colour` is not a known setting");
+//! ```
+//!
+//! The derive only writes code against the standard library and this crate,
+//! so your crate needs `quarvel` as a dependency (under that name) and nothing
+//! else. Every attribute below is optional except that a type needs a
+//! message — `#[error("...")]` or `#[error(transparent)]` — to get a
+//! `Display` implementation; without one you write `Display` yourself.
+//!
+//! # Messages: `#[error("...")]`
+//!
+//! On a struct, or on each variant of an enum, `#[error("format", args...)]`
+//! is the body of `Display`: it takes the same format strings and arguments
+//! as [`format!`], with shorthands for the type's own fields.
+//!
+//! - `{name}` shows the named field `name`; `{0}`, `{1}`, ... show the fields
+//!   of a tuple struct or tuple variant.
+//! - Any format spec may follow: `{name:?}`, `{0:>8}`, `{code:#06x}`,
+//!   `{ratio:.2}`. The same field may be shown several times with different
+//!   specs.
+//! - Fields of type [`Path`](std::path::Path) or
+//!   [`PathBuf`](std::path::PathBuf) are shown with
+//!   [`Path::display`](std::path::Path::display) under a plain `{path}`;
+//!   `{path:?}` shows their `Debug` form as usual.
+//! - Extra arguments after the format string are ordinary expressions in
+//!   which `.name` and `.0` stand for the fields, as in
+//!   `#[error("{} items", .items.len())]`. They may also use `self`.
+//! - An explicit named argument (`#[error("{code}", code = ...)]`) takes
+//!   precedence over the field of the same name.
+//! - `{{` and `}}` are literal braces, and a name that is not a field refers
+//!   to whatever that name means where the type is declared (a constant, a
+//!   const generic parameter).
+//!
+//! ```
+//! use quarvel::Error;
+//! use std::path::PathBuf;
+//!
+//! const LIMIT: usize = 16;
+//!
+//! #[derive(Error, Debug)]
+//! #[error("{path}: {count:>3} entries, at most {LIMIT} allowed ({} too many)", .count - LIMIT)]
+//! pub struct TooManyEntries {
+//!     path: PathBuf,
+//!     count: usize,
+//! }
+//!
+//! #[derive(Error, Debug)]
+//! #[error("status {0:#06x} from {1:?} (class {class})", class = .0 / 100)]
+//! pub struct Status(u16, String);
+//!
+//! #[derive(Error, Debug)]
+//! #[error("{{{name}}} is empty; names: {}", .all.join(", "))]
+//! pub struct EmptyGroup {
+//!     name: String,
+//!     all: Vec<String>,
+//! }
+//!
+//! let error = TooManyEntries { path: PathBuf::from("/etc/app.d"), count: 20 };
+//! assert_eq!(error.to_string(), "/etc/app.d:  20 entries, at most 16 allowed (4 too many)");
+//!
+//! let error = Status(503, "backend".into());
+//! assert_eq!(error.to_string(), r#"status 0x01f7 from "backend" (class 5)"#);
+//!
+//! let error = EmptyGroup { name: "admins".into(), all: vec!["admins".into(), "staff".into()] };
+//! assert_eq!(error.to_string(), "{admins} is empty; names: admins, staff");
+//! ```
+//!
+//! ## Enums
+//!
+//! Each variant carries its own message. A message on the enum itself serves
+//! every variant that has none of its own, and is formatted against that
+//! variant's fields. When the enum or any variant has a message, every
+//! variant needs one (its own, the enum's, or `transparent`); when none has,
+//! the enum gets no `Display` implementation and you write it yourself.
 //!
 //! ```
 //! use quarvel::Error;
 //!
 //! #[derive(Error, Debug)]
-//! pub enum LoadError {
-//!     #[error("cannot read {path}")]
-//!     Read { path: String, #[source] cause: std::io::Error },
-//!     #[error(transparent)]
-//!     Parse(#[from] std::num::ParseIntError),
+//! #[error("request failed with code {0}")]
+//! pub enum RequestError {
+//!     NotFound(u16),
+//!     Forbidden(u16),
+//!     #[error("the server is busy, retry in {seconds}s")]
+//!     Busy { seconds: u32 },
 //! }
 //!
-//! let error = LoadError::from("x".parse::<u8>().unwrap_err());
-//! assert_eq!(error.to_string(), "invalid digit found in string");
+//! assert_eq!(RequestError::NotFound(404).to_string(), "request failed with code 404");
+//! assert_eq!(RequestError::Busy { seconds: 30 }.to_string(), "the server is busy, retry in 30s");
 //! ```
 //!
-//! # Helper attributes
+//! # The cause: `#[source]`
 //!
-//! - `#[error("format", args...)]` on the type or a variant writes the
-//!   `Display` implementation. The format string may name fields directly
-//!   (`{path}`, `{0}`, `{path:?}`), and the arguments may use `.path` / `.0`.
-//!   `#[error(transparent)]` forwards `Display` and `source` to the only field.
-//! - `#[source]` marks the field that `source()` returns; a field named
-//!   `source` is the source without the attribute.
-//! - `#[from]` also generates `From<FieldType>`; the field is the source.
-//! - `#[backtrace]` marks the field handed out by `provide`; a field whose
-//!   type is named `Backtrace` is picked up without the attribute.
+//! The field marked `#[source]` is what [`Error::source`](std::error::Error::source)
+//! returns, so that reporters can walk the chain of causes. A field named
+//! `source` is the source without the attribute. The field may hold any
+//! error type, a `Box<dyn Error + Send + Sync>`, or an `Option` of either
+//! (an empty `Option` means there is no source).
+//!
+//! ```
+//! use quarvel::Error;
+//! use std::error::Error as _;
+//!
+//! #[derive(Error, Debug)]
+//! #[error("cannot load plugin {name}")]
+//! pub struct PluginError {
+//!     name: String,
+//!     #[source]
+//!     cause: Box<dyn std::error::Error + Send + Sync>,
+//! }
+//!
+//! #[derive(Error, Debug)]
+//! #[error("lookup failed")]
+//! pub struct LookupError {
+//!     source: Option<std::io::Error>, // the source by its name
+//! }
+//!
+//! let error = PluginError { name: "zip".into(), cause: "bad header".into() };
+//! assert_eq!(error.source().unwrap().to_string(), "bad header");
+//!
+//! assert!(LookupError { source: None }.source().is_none());
+//! let error = LookupError { source: Some(std::io::Error::other("timed out")) };
+//! assert_eq!(error.source().unwrap().to_string(), "timed out");
+//! ```
+//!
+//! # Conversions: `#[from]`
+//!
+//! `#[from]` on a field makes it the source and also generates
+//! `impl From<FieldType> for YourError`, so that `?` converts the inner error.
+//! The struct or variant may have no other fields than that one and, at
+//! most, a backtrace field (which the conversion fills, see
+//! [below](#backtraces-and-provide)). A `#[from]` field of type `Option<E>`
+//! gives `From<E>`, wrapping the value in `Some`. Two variants of one enum
+//! cannot both convert from the same type.
+//!
+//! ```
+//! use quarvel::Error;
+//!
+//! #[derive(Error, Debug)]
+//! pub enum ReadError {
+//!     #[error("I/O error")]
+//!     Io(#[from] std::io::Error),
+//!     #[error("not UTF-8")]
+//!     Utf8 {
+//!         #[from]
+//!         source: std::string::FromUtf8Error,
+//!     },
+//! }
+//!
+//! fn read(bytes: Vec<u8>) -> Result<String, ReadError> {
+//!     Ok(String::from_utf8(bytes)?)
+//! }
+//!
+//! assert!(matches!(read(vec![0xff]), Err(ReadError::Utf8 { .. })));
+//! let error: ReadError = std::io::Error::other("disk gone").into();
+//! assert_eq!(error.to_string(), "I/O error");
+//! ```
+//!
+//! # Forwarding: `#[error(transparent)]`
+//!
+//! `#[error(transparent)]` forwards both `Display` and `source` to the type's
+//! only field, without adding a message of its own. It suits an "anything
+//! else" variant, and an opaque public error type whose inner representation
+//! stays private and free to change.
+//!
+//! ```
+//! use quarvel::Error;
+//! use std::error::Error as _;
+//!
+//! #[derive(Error, Debug)]
+//! #[error(transparent)]
+//! pub struct PublicError(#[from] Inner);
+//!
+//! #[derive(Error, Debug)]
+//! enum Inner {
+//!     #[error("connection reset")]
+//!     Reset,
+//!     #[error(transparent)]
+//!     Other(#[from] std::io::Error),
+//! }
+//!
+//! let error = PublicError::from(Inner::Reset);
+//! assert_eq!(error.to_string(), "connection reset");
+//!
+//! // A transparent layer's `source` is the inner error's own `source`.
+//! let io = std::io::Error::other("refused");
+//! let error = PublicError::from(Inner::from(io));
+//! assert_eq!(error.to_string(), "refused");
+//! assert!(error.source().is_none());
+//! ```
+//!
+//! A transparent type or variant has exactly one field, which must not be
+//! marked `#[source]`; it may be marked `#[from]`. An `#[error(transparent)]`
+//! on an enum applies to every variant that has no message of its own.
 //!
 //! # Backtraces and `provide`
 //!
-//! A type with a backtrace field gets a `provide` method, which relies on the
-//! unstable `error_generic_member_access` feature of the standard library.
-//! Such a type therefore only compiles on a nightly compiler (or with
-//! `RUSTC_BOOTSTRAP=1`), in a crate that enables
-//! `#![feature(error_generic_member_access)]`. This crate detects at build
-//! time whether the compiler accepts the feature and only then offers the
-//! support trait that the generated `provide` uses; everything else works on
-//! stable compilers.
+//! A field marked `#[backtrace]`, or a field whose type is named `Backtrace`
+//! (`std::backtrace::Backtrace`), is offered through the
+//! [`Error::provide`](std::error::Error) method, so a reporter can ask any
+//! error in a chain for its backtrace with `std::error::request_ref`. When the
+//! source field is itself marked `#[backtrace]`, the request is handed on to
+//! the source instead, which then offers its own backtrace. A
+//! `#[backtrace]` field may also be an `Option<Backtrace>`.
+//!
+//! When a `#[from]` field stands beside a separate backtrace field, the
+//! generated `From` implementation captures a new backtrace
+//! ([`Backtrace::capture`](std::backtrace::Backtrace::capture)) into it, so
+//! `?` records where the conversion happened.
+//!
+//! `provide` is not yet a stable part of the standard library (the
+//! `error_generic_member_access` feature), so types with a backtrace field
+//! need a nightly compiler (or `RUSTC_BOOTSTRAP=1`) and
+//! `#![feature(error_generic_member_access)]` in your crate. This crate
+//! detects at build time whether the compiler accepts the feature and turns
+//! on its support on its own; enable the `nightly` feature of `quarvel` to
+//! make the build fail with a clear message where the compiler does not.
+//! Everything else works on stable compilers.
+//!
+//! ```
+//! # #![cfg_attr(quarvel_nightly, feature(error_generic_member_access))]
+//! # #[cfg(quarvel_nightly)]
+//! # fn main() {
+//! // #![feature(error_generic_member_access)] at the top of your crate
+//! use quarvel::Error;
+//! use std::backtrace::Backtrace;
+//! use std::error::request_ref;
+//!
+//! #[derive(Error, Debug)]
+//! #[error("cannot open the database")]
+//! pub struct OpenError {
+//!     #[from]
+//!     source: std::io::Error,
+//!     backtrace: Backtrace, // filled by `From`, offered by `provide`
+//! }
+//!
+//! #[derive(Error, Debug)]
+//! #[error("startup failed")]
+//! pub struct StartupError {
+//!     #[source]
+//!     #[backtrace] // ask the source for its backtrace
+//!     cause: OpenError,
+//! }
+//!
+//! fn open() -> Result<(), OpenError> {
+//!     Err(std::io::Error::other("locked"))?
+//! }
+//!
+//! let error = StartupError { cause: open().unwrap_err() };
+//! let backtrace = request_ref::<Backtrace>(&error).expect("offered by the source");
+//! assert!(std::ptr::eq(backtrace, &error.cause.backtrace));
+//! # }
+//! # #[cfg(not(quarvel_nightly))]
+//! # fn main() {}
+//! ```
+//!
+//! # Generic types
+//!
+//! Generic error types need no hand-written bounds for the derive: each
+//! generated implementation gets the `where` clause that its own code needs,
+//! inferred from how the fields that mention a type parameter are used.
+//!
+//! - A field shown as `{field}` needs `T: Display`, one shown as `{field:?}`
+//!   needs `T: Debug`, `{field:x}` needs `T: LowerHex`, and so on, on the
+//!   `Display` implementation.
+//! - A source field of type `T` (or `Option<T>`) needs
+//!   `T: std::error::Error + 'static`; a transparent field needs
+//!   `T: std::error::Error`.
+//! - The `Error` implementation of a generic type also asks
+//!   `Self: Debug + Display`, which `Error` itself requires.
+//!
+//! So the type is an error, and can be shown, exactly for the parameters for
+//! which that makes sense; your own `where` clause comes first and is kept.
+//!
+//! ```
+//! use quarvel::Error;
+//! use std::error::Error as _;
+//!
+//! #[derive(Error, Debug)]
+//! #[error("cannot parse {input:?} as {kind}")]
+//! pub struct ParseError<K, E> {
+//!     input: String,
+//!     kind: K,
+//!     source: E,
+//! }
+//! // Display needs `K: Display`; Error also needs `E: Error + 'static`.
+//!
+//! let error = ParseError { input: "1.5".into(), kind: "an integer", source: "1.5".parse::<i32>().unwrap_err() };
+//! assert_eq!(error.to_string(), r#"cannot parse "1.5" as an integer"#);
+//! assert!(error.source().is_some());
+//!
+//! // A kind without `Display` is still a value, just not an error.
+//! #[derive(Debug)]
+//! struct Opaque;
+//! let plain = ParseError { input: String::new(), kind: Opaque, source: () };
+//! assert_eq!(plain.input, "");
+//! ```
+//!
+//! Lifetime and const parameters work too; a source field must not borrow
+//! with a non-`'static` lifetime, because `Error::source` returns a
+//! `'static` trait object.
+//!
+//! # Writing `Display` yourself
+//!
+//! Without any message the derive writes only the `Error` implementation
+//! (with its `source`), and `Display` is yours:
+//!
+//! ```
+//! use quarvel::Error;
+//! use std::fmt;
+//!
+//! #[derive(Error, Debug)]
+//! pub struct Timeout {
+//!     millis: u64,
+//! }
+//!
+//! impl fmt::Display for Timeout {
+//!     fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
+//!         write!(f, "timed out after {:.1}s", self.millis as f64 / 1000.0)
+//!     }
+//! }
+//!
+//! assert_eq!(Timeout { millis: 1500 }.to_string(), "timed out after 1.5s");
+//! ```
+//!
+//! # Mistakes are compile errors
+//!
+//! Attributes in the wrong place or in unsupported combinations are rejected
+//! with a message that points at the attribute, field or variant at fault,
+//! for example:
+//!
+//! ```compile_fail
+//! use quarvel::Error;
+//!
+//! #[derive(Error, Debug)]
+//! #[error("two causes")]
+//! pub struct TwoCauses {
+//!     #[from]
+//!     first: std::io::Error,
+//!     #[from] // error: duplicate #[from] attribute
+//!     second: std::fmt::Error,
+//! }
+//! ```
+//!
+//! ```compile_fail
+//! use quarvel::Error;
+//!
+//! #[derive(Error, Debug)]
+//! pub enum Mixed {
+//!     #[error("has a message")]
+//!     A,
+//!     B, // error: missing #[error("...")] display attribute
+//! }
+//! ```
+//!
+//! The rejected type still gets placeholder implementations, so the rest of
+//! the crate keeps compiling and only the real problem is reported.
+//!
+//! # Cargo features
+//!
+//! - `nightly`: require `provide` support (see
+//!   [Backtraces and `provide`](#backtraces-and-provide)). Without it the
+//!   support is still turned on whenever the compiler accepts it.
+//!
+//! # Seeing the generated code
+//!
+//! The repository's `quarvel-expand` tool prints what the derive makes of the
+//! declarations in a Rust file, without running the compiler.
 
 #![cfg_attr(quarvel_nightly, feature(error_generic_member_access))]
 
@@ -46,6 +413,32 @@ compile_error!(
      `#![feature(error_generic_member_access)]` (a nightly toolchain, or RUSTC_BOOTSTRAP=1)"
 );
 
+/// Derives `std::error::Error`, and `Display` and `From` where asked for.
+///
+/// Helper attributes, described with examples in the [crate documentation](crate):
+///
+/// | Attribute | Where | Effect |
+/// |---|---|---|
+/// | `#[error("format", args...)]` | struct, enum, variant | the `Display` message; `{field}`, `{0}` and `.field` name the fields |
+/// | `#[error(transparent)]` | struct, enum, variant | forwards `Display` and `source` to the only field |
+/// | `#[source]` | field | the field `source()` returns (a field named `source` is one by default) |
+/// | `#[from]` | field | the source, plus `impl From<FieldType>` |
+/// | `#[backtrace]` | field | offered through `provide` (a `Backtrace` field is one by default); nightly only |
+///
+/// ```
+/// use quarvel::Error;
+///
+/// #[derive(Error, Debug)]
+/// #[error("invalid header {name:?} (expected {expected})")]
+/// pub struct HeaderError {
+///     name: String,
+///     expected: &'static str,
+/// }
+///
+/// let error = HeaderError { name: "Host".into(), expected: "one value" };
+/// assert_eq!(error.to_string(), r#"invalid header "Host" (expected one value)"#);
+/// ```
+#[doc(inline)]
 pub use quarvel_impl::Error;
 
 mod as_display;
