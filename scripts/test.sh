@@ -242,6 +242,13 @@ compile_fail_tests() {
     run_step "compile-fail cases (stable)" "${STABLE_CARGO[@]}" test -p ui
 }
 
+# The published proc-macro crate must hold every source it needs: cargo
+# packages it and builds the package on its own.
+package_check() {
+    run_step "cargo package -p quarvel_impl (verifies the packaged crate builds)" \
+        "${STABLE_CARGO[@]}" package -p quarvel_impl --allow-dirty --offline
+}
+
 # ----- Nightly-only tests ---------------------------------------------------
 # Tests that need unstable features (such as the backtrace `provide` API) go here.
 # Each runs only when a nightly toolchain is installed and its crate has a
@@ -296,6 +303,7 @@ main() {
         if choose_stable_cargo; then
             cargo_tests
             compile_fail_tests
+            package_check
         else
             fail_step "cargo test --workspace (stable)" "no stable Rust toolchain"
             fail_step "compile-fail cases (stable)" "no stable Rust toolchain"
