@@ -272,6 +272,11 @@ nightly_tests() {
         run_step "lint checks of generated code, nightly (tests/lint/run.sh --nightly)" \
             bash tests/lint/run.sh --nightly
     fi
+    if [ -f tests/hygiene/run.sh ] && has_nightly_feature tests/hygiene; then
+        run_step "hygiene of generated code, nightly (tests/hygiene/run.sh --nightly)" \
+            bash tests/hygiene/run.sh --nightly
+    fi
+    run_step "doctests, nightly (cargo test -p quarvel --doc)" cargo +nightly test -p quarvel --doc
 }
 
 # has_nightly_feature DIR: whether DIR/Cargo.toml declares a `nightly` feature.
@@ -285,6 +290,16 @@ extra_checks() {
     if [ -f tests/lint/run.sh ]; then
         run_step "lint checks of generated code (tests/lint/run.sh)" bash tests/lint/run.sh
     fi
+    if [ -f tests/hygiene/run.sh ]; then
+        run_step "hygiene of generated code (tests/hygiene/run.sh)" bash tests/hygiene/run.sh
+    fi
+    if [ -f tests/expand/run.sh ]; then
+        run_step "quarvel-expand wrapper (tests/expand/run.sh)" \
+            env QUARVEL_EXPAND="$BUILD_DIR/quarvel-expand" bash tests/expand/run.sh
+    fi
+    run_step "docs build without warnings (cargo doc -p quarvel)" \
+        env RUSTDOCFLAGS="-D warnings" "${STABLE_CARGO[@]}" doc -p quarvel --no-deps
+    run_step "demo example tests" "${STABLE_CARGO[@]}" test -p quarvel --example demo
 }
 
 # ---------------------------------------------------------------------------
@@ -304,11 +319,11 @@ main() {
             cargo_tests
             compile_fail_tests
             package_check
+            extra_checks
         else
             fail_step "cargo test --workspace (stable)" "no stable Rust toolchain"
             fail_step "compile-fail cases (stable)" "no stable Rust toolchain"
         fi
-        extra_checks
         nightly_tests
     else
         fail_step "cargo tests" "cargo is not installed (rustup with a stable toolchain is required)"
