@@ -84,5 +84,5 @@ fn compiler_accepts_probe() -> bool {
     if let Some(target) = env::var_os("TARGET") {
         command.arg("--target").arg(target);
     }
-    command.status().map(|status| status.success()).unwrap_or(false)
+    command.status().is_ok_and(|status| status.success())
 }

@@ -6,19 +6,21 @@
 //! after the built-in flags, so it can override them. Archiver: `$AR` or `ar`.
 //!
 //! Optimisation: cargo builds proc-macros and build scripts at opt-level 0
-//! even in release builds, so OPT_LEVEL says nothing useful here. The core is
-//! always built with OPT_FLAG, chosen by measuring the core's compile time
+//! even in release builds, so `OPT_LEVEL` says nothing useful here. The core is
+//! always built with `OPT_FLAG`, chosen by measuring the core's compile time
 //! against the time of one derive call.
 //!
 //! C++ runtime: `c++` (libc++) on Apple and the BSDs, or when CXXFLAGS asks
 //! for `-stdlib=libc++`; `stdc++` everywhere else.
 
 use std::env;
+use std::fmt::Write as _;
 use std::fs;
 use std::io;
+use std::num::NonZeroUsize;
 use std::path::{Path, PathBuf};
 use std::process::Command;
-use std::sync::Mutex;
+use std::sync::{Mutex, PoisonError};
 use std::thread;
 
 const OPT_FLAG: &str = "-O1";
@@ -104,8 +106,8 @@ impl Compiler {
         };
         let program = chosen.unwrap_or_else(|| "c++".to_owned());
         let mut flags: Vec<String> = ["-std=c++20", "-fPIC", OPT_FLAG, "-DNDEBUG"]
-            .iter()
-            .map(|s| s.to_string())
+            .into_iter()
+            .map(str::to_owned)
             .collect();
         flags.push(format!("-I{}", include_dir.display()));
         if let Some(extra) = non_empty_env("CXXFLAGS") {
@@ -122,7 +124,7 @@ impl Compiler {
             .arg("-o")
             .arg(object)
             .output()
-            .map_err(|e| self.spawn_failure(e))?;
+            .map_err(|e| self.spawn_failure(&e))?;
         if output.status.success() {
             return Ok(());
         }
@@ -135,7 +137,7 @@ impl Compiler {
         ))
     }
 
-    fn spawn_failure(&self, e: io::Error) -> String {
+    fn spawn_failure(&self, e: &io::Error) -> String {
         let hint = if e.kind() == io::ErrorKind::NotFound {
             "; install a C++20 compiler or point CXX at one"
         } else {
@@ -148,7 +150,7 @@ impl Compiler {
     }
 }
 
-/// Compiles the sources as unity translation units, one per job (NUM_JOBS),
+/// Compiles the sources as unity translation units, one per job (`NUM_JOBS`),
 /// in parallel: the standard headers the core uses are then parsed once per
 /// job instead of once per source, which is most of the core's compile time.
 /// Panics with the first failure in list order.
@@ -160,7 +162,7 @@ fn compile_all(
 ) -> Vec<PathBuf> {
     let jobs = non_empty_env("NUM_JOBS")
         .and_then(|n| n.trim().parse::<usize>().ok())
-        .unwrap_or_else(|| thread::available_parallelism().map_or(1, |n| n.get()))
+        .unwrap_or_else(|| thread::available_parallelism().map_or(1, NonZeroUsize::get))
         .clamp(1, sources.len().max(1));
     let units = unity_units(core_dir, sources, jobs, out_dir);
     let objects: Vec<PathBuf> = (0..units.len())
@@ -172,16 +174,21 @@ fn compile_all(
             let (object, failures) = (&objects[k], &failures);
             scope.spawn(move || {
                 if let Err(message) = compiler.compile(&unit.file, object) {
-                    let message = format!("{message}\n(translation unit of: {})", unit.sources.join(", "));
+                    let message = format!(
+                        "{message}\n(translation unit of: {})",
+                        unit.sources.join(", ")
+                    );
                     failures
                         .lock()
-                        .unwrap_or_else(|p| p.into_inner())
+                        .unwrap_or_else(PoisonError::into_inner)
                         .push((k, message));
                 }
             });
         }
     });
-    let mut failures = failures.into_inner().unwrap_or_else(|p| p.into_inner());
+    let mut failures = failures
+        .into_inner()
+        .unwrap_or_else(PoisonError::into_inner);
     failures.sort();
     if let Some((_, message)) = failures.into_iter().next() {
         panic!("{message}");
@@ -197,7 +204,12 @@ struct UnityUnit {
 
 /// Splits the source list into `count` contiguous runs of about equal size
 /// and writes a file including each run.
-fn unity_units(core_dir: &Path, sources: &[String], count: usize, out_dir: &Path) -> Vec<UnityUnit> {
+fn unity_units(
+    core_dir: &Path,
+    sources: &[String],
+    count: usize,
+    out_dir: &Path,
+) -> Vec<UnityUnit> {
     let sizes: Vec<u64> = sources
         .iter()
         .map(|s| fs::metadata(core_dir.join(s)).map_or(1, |m| m.len().max(1)))
@@ -211,7 +223,12 @@ fn unity_units(core_dir: &Path, sources: &[String], count: usize, out_dir: &Path
         done += size;
         let boundary = total * (units.len() as u64 + 1) / count as u64;
         if done >= boundary && units.len() + 1 < count {
-            units.push(write_unit(core_dir, std::mem::take(&mut current), units.len(), out_dir));
+            units.push(write_unit(
+                core_dir,
+                std::mem::take(&mut current),
+                units.len(),
+                out_dir,
+            ));
         }
     }
     if !current.is_empty() {
@@ -222,10 +239,11 @@ fn unity_units(core_dir: &Path, sources: &[String], count: usize, out_dir: &Path
 
 fn write_unit(core_dir: &Path, sources: Vec<String>, index: usize, out_dir: &Path) -> UnityUnit {
     let file = out_dir.join(format!("unity_{index}.cpp"));
-    let text: String = sources
-        .iter()
-        .map(|s| format!("#include \"{}\"\n", core_dir.join(s).display()))
-        .collect();
+    let mut text = String::new();
+    for source in &sources {
+        // Writing into a String cannot fail.
+        let _ = writeln!(text, "#include \"{}\"", core_dir.join(source).display());
+    }
     fs::write(&file, text)
         .unwrap_or_else(|e| panic!("quarvel_impl build: cannot write {}: {e}", file.display()));
     UnityUnit { file, sources }
@@ -242,14 +260,13 @@ fn archive(objects: &[PathBuf], out_dir: &Path) {
         .args(objects)
         .output()
         .unwrap_or_else(|e| panic!("quarvel_impl build: cannot run the archiver `{program}`: {e}"));
-    if !output.status.success() {
-        panic!(
-            "quarvel_impl build: the archiver `{program}` failed on {} ({}):\n{}",
-            library.display(),
-            output.status,
-            String::from_utf8_lossy(&output.stderr)
-        );
-    }
+    assert!(
+        output.status.success(),
+        "quarvel_impl build: the archiver `{program}` failed on {} ({}):\n{}",
+        library.display(),
+        output.status,
+        String::from_utf8_lossy(&output.stderr)
+    );
 }
 
 fn cxx_runtime(flags: &[String]) -> &'static str {

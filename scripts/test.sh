@@ -78,6 +78,8 @@ REQUIRED_PACKAGES=(
     "g++:command:g++"
     "clang:command:clang++"
     "cmake:command:cmake"
+    "clang-format:command:clang-format"
+    "clang-tidy:command:clang-tidy"
     "ninja-build:command:ninja"
     "pkg-config:command:pkg-config"
     "libgtest-dev:file:/usr/include/gtest/gtest.h"
@@ -300,6 +302,7 @@ extra_checks() {
     run_step "docs build without warnings (cargo doc -p quarvel)" \
         env RUSTDOCFLAGS="-D warnings" "${STABLE_CARGO[@]}" doc -p quarvel --no-deps
     run_step "demo example tests" "${STABLE_CARGO[@]}" test -p quarvel --example demo
+    run_step "formatting and static checks (scripts/style.sh --check)" bash scripts/style.sh --check
 }
 
 # ---------------------------------------------------------------------------

@@ -79,7 +79,10 @@ pub struct Config {
 
 /// Reads and parses the file at `path`.
 fn load_file(path: &Path) -> Result<Config, ConfigError> {
-    let text = std::fs::read_to_string(path).map_err(|cause| ConfigError::Read { path: path.to_owned(), cause })?;
+    let text = std::fs::read_to_string(path).map_err(|cause| ConfigError::Read {
+        path: path.to_owned(),
+        cause,
+    })?;
     parse(path, &text)
 }
 
@@ -94,8 +97,14 @@ fn parse(path: &Path, text: &str) -> Result<Config, ConfigError> {
         if line.is_empty() || line.starts_with('#') {
             continue;
         }
-        let at_line = |cause| ConfigError::Line { path: path.to_owned(), line: index + 1, cause };
-        let (key, value) = line.split_once('=').ok_or_else(|| at_line(LineError::Malformed(line.to_owned())))?;
+        let at_line = |cause| ConfigError::Line {
+            path: path.to_owned(),
+            line: index + 1,
+            cause,
+        };
+        let (key, value) = line
+            .split_once('=')
+            .ok_or_else(|| at_line(LineError::Malformed(line.to_owned())))?;
         let value = value.trim();
         match key.trim() {
             "host" => host = Some(value.to_owned()),
@@ -106,16 +115,26 @@ fn parse(path: &Path, text: &str) -> Result<Config, ConfigError> {
     }
     Ok(Config {
         host: host.unwrap_or_else(|| "127.0.0.1".to_owned()),
-        port: port.ok_or_else(|| ConfigError::Missing { path: path.to_owned(), key: "port" })?,
+        port: port.ok_or_else(|| ConfigError::Missing {
+            path: path.to_owned(),
+            key: "port",
+        })?,
         workers: workers.unwrap_or(1),
     })
 }
 
 /// `value` as a number in `min..=max`.
 fn number(key: &'static str, value: &str, min: u64, max: u64) -> Result<u16, LineError> {
-    let parsed: u64 = value.parse().map_err(|cause| LineError::NotANumber { key, cause })?;
+    let parsed: u64 = value
+        .parse()
+        .map_err(|cause| LineError::NotANumber { key, cause })?;
     if !(min..=max).contains(&parsed) {
-        return Err(LineError::OutOfRange { key, value: parsed, min, max });
+        return Err(LineError::OutOfRange {
+            key,
+            value: parsed,
+            min,
+            max,
+        });
     }
     // In range, so it fits: `max` never exceeds `u16::MAX`.
     Ok(u16::try_from(parsed).unwrap_or(u16::MAX))
@@ -124,7 +143,11 @@ fn number(key: &'static str, value: &str, min: u64, max: u64) -> Result<u16, Lin
 /// Starts the server, or says why it cannot. Here starting only announces
 /// the address on `out`; a failed write is an `AppError::Io` as it is.
 fn start(config: &Config, out: &mut dyn Write) -> Result<(), AppError> {
-    writeln!(out, "listening on {}:{} with {} worker(s)", config.host, config.port, config.workers)?;
+    writeln!(
+        out,
+        "listening on {}:{} with {} worker(s)",
+        config.host, config.port, config.workers
+    )?;
     Ok(())
 }
 
@@ -144,7 +167,10 @@ fn report(error: &dyn std::error::Error) -> String {
 }
 
 const SAMPLES: &[(&str, &str)] = &[
-    ("server.conf", "# production\nhost = 0.0.0.0\nport = 8080\nworkers = 4\n"),
+    (
+        "server.conf",
+        "# production\nhost = 0.0.0.0\nport = 8080\nworkers = 4\n",
+    ),
     ("typo.conf", "port = 8080\nwrokers = 4\n"),
     ("port.conf", "host = example.org\nport = 80x\n"),
     ("workers.conf", "port = 8080\nworkers = 500\n"),
@@ -157,7 +183,9 @@ fn main() -> ExitCode {
     let mut failed = false;
     if files.is_empty() {
         for (name, text) in SAMPLES {
-            show(Path::new(name), |out| run(parse(Path::new(name), text), out));
+            show(Path::new(name), |out| {
+                run(parse(Path::new(name), text), out)
+            });
         }
         let missing = Path::new("does-not-exist/app.conf");
         show(missing, |out| run(load_file(missing), out));
@@ -177,7 +205,9 @@ fn main() -> ExitCode {
 /// Returns whether the job succeeded.
 fn show(name: &Path, job: impl FnOnce(&mut dyn Write) -> Result<(), AppError>) -> bool {
     let mut out = io::stdout().lock();
-    let outcome = write!(out, "{}: ", name.display()).map_err(AppError::from).and_then(|()| job(&mut out));
+    let outcome = write!(out, "{}: ", name.display())
+        .map_err(AppError::from)
+        .and_then(|()| job(&mut out));
     match outcome {
         Ok(()) => true,
         Err(error) => {
@@ -211,10 +241,20 @@ mod tests {
     #[test]
     fn a_valid_file_loads_with_defaults() {
         let config = parse(Path::new("a.conf"), "port = 99\n").unwrap();
-        assert_eq!(config, Config { host: "127.0.0.1".into(), port: 99, workers: 1 });
+        assert_eq!(
+            config,
+            Config {
+                host: "127.0.0.1".into(),
+                port: 99,
+                workers: 1
+            }
+        );
         let mut out = Vec::new();
         run(Ok(config), &mut out).unwrap();
-        assert_eq!(String::from_utf8(out).unwrap(), "listening on 127.0.0.1:99 with 1 worker(s)\n");
+        assert_eq!(
+            String::from_utf8(out).unwrap(),
+            "listening on 127.0.0.1:99 with 1 worker(s)\n"
+        );
     }
 
     #[test]
@@ -246,11 +286,19 @@ mod tests {
 
     #[test]
     fn an_unreadable_file_keeps_the_io_error() {
-        let error = run(load_file(Path::new("/nonexistent/quarvel/x.conf")), &mut Vec::new()).unwrap_err();
+        let error = run(
+            load_file(Path::new("/nonexistent/quarvel/x.conf")),
+            &mut Vec::new(),
+        )
+        .unwrap_err();
         let text = report(&error);
         assert!(text.starts_with("error: cannot start the server\n  caused by: cannot read /nonexistent/quarvel/x.conf\n  caused by: "), "{text}");
         let config = std::error::Error::source(&error).unwrap();
-        let io = config.source().unwrap().downcast_ref::<io::Error>().unwrap();
+        let io = config
+            .source()
+            .unwrap()
+            .downcast_ref::<io::Error>()
+            .unwrap();
         assert_eq!(io.kind(), io::ErrorKind::NotFound);
     }
 

@@ -1,12 +1,14 @@
 //! Rebuilding the compiler's token stream from the core's output records.
 //!
 //! Records, until the end of the buffer (little-endian):
-//!   0 Ident:      u32 span, u32 length, text (`r#` marks a raw identifier)
-//!   1 Punct:      u32 span, u8 character, u8 spacing
-//!   2 Literal:    u32 span, u32 length, text
-//!   3 GroupOpen:  u32 span, u8 delimiter
-//!   4 GroupClose
-//!   5 InputTree:  u32 input index, u32 span (0xFFFFFFFF keeps the tree's own)
+//! ```text
+//! 0 Ident:      u32 span, u32 length, text (`r#` marks a raw identifier)
+//! 1 Punct:      u32 span, u8 character, u8 spacing
+//! 2 Literal:    u32 span, u32 length, text
+//! 3 GroupOpen:  u32 span, u8 delimiter
+//! 4 GroupClose
+//! 5 InputTree:  u32 input index, u32 span (0xFFFFFFFF keeps the tree's own)
+//! ```
 //! A span is a handle: 0 is the call site, otherwise input index * 3 + 1 +
 //! part, where part 0, 1, 2 is a group's whole, opening or closing span.
 

@@ -17,8 +17,7 @@ Result<Input> Input::from_parsed(const ParsedDecl& node) {
       if (!e) return std::move(e).error();
       return Input{std::move(*e)};
     }
-    case ParsedDecl::Body::Union:
-      break;
+    case ParsedDecl::Body::Union: break;
   }
   return CompileError::spanning(*node.tokens, node.range, "union as errors are not supported");
 }

@@ -41,8 +41,8 @@ struct Variant {
   Token ident;
   std::vector<Field> fields;
 
-  static Result<Variant> from_parsed(const TokenStream& ts, const VariantDecl& variant,
-                                     const ParamsInScope& scope, Span span);
+  static Result<Variant> from_parsed(const TokenStream& ts, const VariantDecl& variant, const ParamsInScope& scope,
+                                     Span span);
 
   // Field roles (prop.cpp).
   const Field* from_field() const;

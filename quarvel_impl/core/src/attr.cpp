@@ -18,7 +18,6 @@ std::optional<Span> Attrs::span() const {
 
 namespace {
 
-
 // Keywords after which an expression may begin.
 constexpr std::string_view kExprKeywords[] = {
     "break", "continue", "if", "in", "match", "mut", "return", "while",
@@ -168,12 +167,9 @@ CompileError spanning_attribute(const TokenStream& ts, const Attribute& attr, st
 // `#[source]` and `#[backtrace]` take no arguments.
 Status expect_bare(const TokenStream& ts, const Attribute& attr) {
   switch (attr.style) {
-    case Attribute::Style::Path:
-      return Status::success();
-    case Attribute::Style::List:
-      return CompileError::at(ts[attr.list].open_span, "unexpected token in attribute");
-    case Attribute::Style::NameValue:
-      return CompileError::at(ts[attr.eq].span, "unexpected token in attribute");
+    case Attribute::Style::Path: return Status::success();
+    case Attribute::Style::List: return CompileError::at(ts[attr.list].open_span, "unexpected token in attribute");
+    case Attribute::Style::NameValue: return CompileError::at(ts[attr.eq].span, "unexpected token in attribute");
   }
   return Status::success();
 }
@@ -248,8 +244,7 @@ Status parse_transparent(Attrs& attrs, const TokenStream& ts, const Attribute& a
   return Status::success();
 }
 
-Status parse_display(Attrs& attrs, const TokenStream& ts, const Attribute& attribute, const Token& format,
-                     Cursor& c) {
+Status parse_display(Attrs& attrs, const TokenStream& ts, const Attribute& attribute, const Token& format, Cursor& c) {
   Result<TokenStream> args = display_args(c);
   if (!args) return std::move(args).error();
   Display display;

@@ -26,7 +26,7 @@ struct TransparentAttr {
 // One `#[error("format", args...)]`.
 struct Display {
   const Attribute* attribute = nullptr;
-  Token format;  // the string literal token
+  Token format;      // the string literal token
   TokenStream args;  // everything after the literal, shorthands rewritten
   bool needs_format_args = false;
   bool uses_as_display = false;

@@ -41,7 +41,7 @@ void render_compile_error(const CompileError& error, TokenStream& out);
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
+  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}             // NOLINT: implicit by design
   Result(CompileError error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
 
   bool ok() const { return v_.index() == 0; }
@@ -79,8 +79,8 @@ class [[nodiscard]] Status {
 }  // namespace quarvel
 
 // Returns the error of a failed Status or Result from the enclosing function.
-#define QUARVEL_TRY(expr)                                      \
-  do {                                                         \
-    auto quarvel_try_result_ = (expr);                         \
+#define QUARVEL_TRY(expr)                                                         \
+  do {                                                                            \
+    auto quarvel_try_result_ = (expr);                                            \
     if (!quarvel_try_result_.ok()) return std::move(quarvel_try_result_).error(); \
   } while (0)

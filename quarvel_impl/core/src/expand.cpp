@@ -15,15 +15,15 @@ Result<TokenStream> try_expand(const ParsedDecl& node) {
   if (!input) return std::move(input).error();
   QUARVEL_TRY(input->validate());
   return std::visit(
-      [](auto&& item) -> TokenStream {
+      [](const auto& item) -> TokenStream {
         using Item = std::decay_t<decltype(item)>;
         if constexpr (std::is_same_v<Item, Struct>) {
-          return impl_struct(std::move(item));
+          return impl_struct(item);
         } else {
-          return impl_enum(std::move(item));
+          return impl_enum(item);
         }
       },
-      std::move(input->value));
+      input->value);
 }
 
 }  // namespace quarvel

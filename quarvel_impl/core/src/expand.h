@@ -17,10 +17,10 @@ TokenStream derive(const ParsedDecl& node);
 Result<TokenStream> try_expand(const ParsedDecl& node);
 
 // Compile errors followed by placeholder `Error` and `Display` impls.
-TokenStream fallback(const ParsedDecl& node, CompileError error);
+TokenStream fallback(const ParsedDecl& node, const CompileError& error);
 
-TokenStream impl_struct(Struct input);
-TokenStream impl_enum(Enum input);
+TokenStream impl_struct(const Struct& input);
+TokenStream impl_enum(const Enum& input);
 
 // Helpers shared by the generators.
 const Type* type_parameter_of_option(const TokenStream& ts, const Type& ty);

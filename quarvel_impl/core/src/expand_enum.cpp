@@ -56,8 +56,8 @@ TokenStream source_field_arm(const EnumItem& item, const Variant& variant, const
   static constexpr auto kErrorStaticBound = QUARVEL_TEMPLATE("std::error::Error + 'static");
   static constexpr auto kAsRef = QUARVEL_TEMPLATE(". as_ref ( ) ?");
   static constexpr auto kAsDyn = QUARVEL_TEMPLATE(". as_dyn_error ( )");
-  static constexpr auto kArm = QUARVEL_TEMPLATE(
-      "#path { #source_member : source , .. } => ::core::option::Option::Some ( #source_as_dyn ) ,");
+  static constexpr auto kArm =
+      QUARVEL_TEMPLATE("#path { #source_member : source , .. } => ::core::option::Option::Some ( #source_as_dyn ) ,");
   if (source.mentions_type_param) {
     TokenStream bound;
     quote(bound, kErrorStaticBound, Span::call_site());
@@ -330,10 +330,9 @@ TokenStream from_impls(const EnumItem& item) {
   return out;
 }
 
-
 }  // namespace
 
-TokenStream impl_enum(Enum input) {
+TokenStream impl_enum(const Enum& input) {
   static constexpr auto kOutput = QUARVEL_TEMPLATE(
       "#[allow(unused_qualifications)] "
       "#[automatically_derived] "

@@ -26,7 +26,7 @@ TokenStream fallback_where(const TokenStream& ts, const WhereClause& own, const 
 
 }  // namespace
 
-TokenStream fallback(const ParsedDecl& node, CompileError error) {
+TokenStream fallback(const ParsedDecl& node, const CompileError& error) {
   const TokenStream& ts = *node.tokens;
   SplitGenerics generics = split_for_impl(ts, node.generics);
   TokenStream type_ident;

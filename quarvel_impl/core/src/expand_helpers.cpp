@@ -81,7 +81,9 @@ TokenStream ident_tokens(const Token& ident) {
   return out;
 }
 
-bool field_is_option(const Field& field) { return field.tokens && field.ty && type_is_option(*field.tokens, *field.ty); }
+bool field_is_option(const Field& field) {
+  return field.tokens && field.ty && type_is_option(*field.tokens, *field.ty);
+}
 
 TokenStream fields_pat(const std::vector<Field>& fields) {
   TokenStream out;
@@ -96,10 +98,10 @@ TokenStream fields_pat(const std::vector<Field>& fields) {
 TokenStream from_initializer(const Field& from_field, const Field* backtrace_field) {
   static constexpr auto kSomeSource = QUARVEL_TEMPLATE("::core::option::Option::Some ( source )");
   static constexpr auto kSource = QUARVEL_TEMPLATE("source");
-  static constexpr auto kSomeBacktrace = QUARVEL_TEMPLATE(
-      "#backtrace_member : ::core::option::Option::Some ( std::backtrace::Backtrace::capture ( ) ) ,");
-  static constexpr auto kFromBacktrace = QUARVEL_TEMPLATE(
-      "#backtrace_member : ::core::convert::From::from ( std::backtrace::Backtrace::capture ( ) ) ,");
+  static constexpr auto kSomeBacktrace =
+      QUARVEL_TEMPLATE("#backtrace_member : ::core::option::Option::Some ( std::backtrace::Backtrace::capture ( ) ) ,");
+  static constexpr auto kFromBacktrace =
+      QUARVEL_TEMPLATE("#backtrace_member : ::core::convert::From::from ( std::backtrace::Backtrace::capture ( ) ) ,");
   static constexpr auto kBody = QUARVEL_TEMPLATE("{ #from_field_member : #source_value , #backtrace_init }");
 
   TokenStream source_value;
@@ -120,9 +122,7 @@ TokenStream from_initializer(const Field& from_field, const Field* backtrace_fie
   TokenStream from_field_member = member_tokens(from_field.member);
   TokenStream out;
   quote(out, kBody, Span::call_site(),
-        {{"from_field_member", from_field_member},
-         {"source_value", source_value},
-         {"backtrace_init", backtrace_init}});
+        {{"from_field_member", from_field_member}, {"source_value", source_value}, {"backtrace_init", backtrace_init}});
   return out;
 }
 

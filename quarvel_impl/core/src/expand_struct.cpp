@@ -23,8 +23,7 @@ struct StructItem {
 // `std::error::Error::source(self.0.as_dyn_error())`, spanned at `transparent`
 // so that a non-error field is reported there.
 TokenStream transparent_source_body(const Struct& input, InferredBounds& error_bounds) {
-  static constexpr auto kBody =
-      QUARVEL_TEMPLATE("std::error::Error::source ( self . #member . as_dyn_error ( ) )");
+  static constexpr auto kBody = QUARVEL_TEMPLATE("std::error::Error::source ( self . #member . as_dyn_error ( ) )");
   const Field& only = input.fields.front();
   if (only.mentions_type_param) {
     TokenStream bound;
@@ -102,8 +101,8 @@ TokenStream provide_own_backtrace(const Field& backtrace, const TokenStream& req
       "if let ::core::option::Option::Some ( backtrace ) = & self . #backtrace_member { "
       "  #request . provide_ref :: < std::backtrace::Backtrace > ( backtrace ) ; "
       "}");
-  static constexpr auto kProvide = QUARVEL_TEMPLATE(
-      "#request . provide_ref :: < std::backtrace::Backtrace > ( & self . #backtrace_member ) ;");
+  static constexpr auto kProvide =
+      QUARVEL_TEMPLATE("#request . provide_ref :: < std::backtrace::Backtrace > ( & self . #backtrace_member ) ;");
   TokenStream backtrace_member = member_tokens(backtrace.member);
   TokenStream out;
   if (field_is_option(backtrace)) {
@@ -232,10 +231,9 @@ TokenStream from_impl(const StructItem& item) {
   return out;
 }
 
-
 }  // namespace
 
-TokenStream impl_struct(Struct input) {
+TokenStream impl_struct(const Struct& input) {
   static constexpr auto kOutput = QUARVEL_TEMPLATE(
       "#[allow(unused_qualifications)] "
       "#[automatically_derived] "

@@ -34,8 +34,7 @@ void ParamsInScope::crawl(const Type& ty, bool& found) const {
     const Type& current = *pending.back();
     pending.pop_back();
     if (current.kind != Type::Kind::Path) continue;
-    if (is_bare_ident_path(current) &&
-        type_param_names_.count((*ts_)[current.path.segments.front().ident].text) != 0) {
+    if (is_bare_ident_path(current) && type_param_names_.contains((*ts_)[current.path.segments.front().ident].text)) {
       found = true;
     }
     for (const PathSegment& segment : current.path.segments) {

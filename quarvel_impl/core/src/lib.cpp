@@ -47,8 +47,7 @@ int32_t run_derive(const uint8_t* input, size_t input_len, uint8_t** output, siz
 
 }  // namespace quarvel
 
-extern "C" int32_t quarvel_derive_error(const uint8_t* input, size_t input_len, uint8_t** output,
-                                        size_t* output_len) {
+extern "C" int32_t quarvel_derive_error(const uint8_t* input, size_t input_len, uint8_t** output, size_t* output_len) {
   if (!output || !output_len) return QUARVEL_INTERNAL;
   *output = nullptr;
   *output_len = 0;

@@ -45,9 +45,32 @@ enum class Action : uint8_t {
 
 // The state tables, by name.
 enum class Table : uint8_t {
-  INIT, POSTFIX, PATH, DOT, METHOD, RANGE, REFERENCE, RAW, BLOCK, ASYNC, CONST, CLOSURE, CLOSURE_ARGS,
-  CLOSURE_RET, FOR, PATTERN, IF_THEN, IF_ELSE, BREAK_LABEL, BREAK_VALUE, CONTINUE, RETURN, RET_TYPE,
-  ATTRIBUTE, LABEL, CAST,
+  INIT,
+  POSTFIX,
+  PATH,
+  DOT,
+  METHOD,
+  RANGE,
+  REFERENCE,
+  RAW,
+  BLOCK,
+  ASYNC,
+  CONST,
+  CLOSURE,
+  CLOSURE_ARGS,
+  CLOSURE_RET,
+  FOR,
+  PATTERN,
+  IF_THEN,
+  IF_ELSE,
+  BREAK_LABEL,
+  BREAK_VALUE,
+  CONTINUE,
+  RETURN,
+  RET_TYPE,
+  ATTRIBUTE,
+  LABEL,
+  CAST,
 };
 
 struct ScanRule {
@@ -58,7 +81,8 @@ struct ScanRule {
 };
 
 // Each table lists its rules in priority order: the first test that
-// succeeds fires its action.
+// succeeds fires its action. One rule a line: the layout is the table.
+// clang-format off
 namespace tables {
 
 using enum Test;
@@ -66,7 +90,7 @@ using enum Action;
 using T = Table;
 
 // The start of an operand.
-static constexpr ScanRule INIT[] = {
+constexpr ScanRule INIT[] = {
     {AnyGroup, {}, Goto, T::POSTFIX},
     {Word, "async", Goto, T::ASYNC},
     {Word, "break", Goto, T::BREAK_LABEL},
@@ -98,7 +122,7 @@ static constexpr ScanRule INIT[] = {
 };
 
 // After a complete operand.
-static constexpr ScanRule POSTFIX[] = {
+constexpr ScanRule POSTFIX[] = {
     {Word, "as", Goto, T::CAST},
     {Symbol, "..=", Goto, T::INIT},
     {Symbol, "..", Goto, T::RANGE},
@@ -112,7 +136,7 @@ static constexpr ScanRule POSTFIX[] = {
 };
 
 // After a path.
-static constexpr ScanRule PATH[] = {
+constexpr ScanRule PATH[] = {
     {Symbol, "!=", Goto, T::INIT},
     {Symbol, "!", Goto, T::INIT},
     {InnerBraceGroup, {}, Goto, T::IF_THEN},
@@ -120,19 +144,19 @@ static constexpr ScanRule PATH[] = {
 };
 
 // After a `.`.
-static constexpr ScanRule DOT[] = {
+constexpr ScanRule DOT[] = {
     {Word, "await", Goto, T::POSTFIX},
     {PlainIdent, {}, Goto, T::METHOD},
     {LiteralToken, {}, Goto, T::POSTFIX},
 };
 
 // After a field or method name.
-static constexpr ScanRule METHOD[] = {
+constexpr ScanRule METHOD[] = {
     {OptionalTurbofish, {}, Goto, T::POSTFIX},
 };
 
 // After `..`.
-static constexpr ScanRule RANGE[] = {
+constexpr ScanRule RANGE[] = {
     {Symbol, "..=", Goto, T::INIT},
     {Symbol, "..", Goto, T::RANGE},
     {Symbol, ".", Goto, T::DOT},
@@ -142,39 +166,39 @@ static constexpr ScanRule RANGE[] = {
 };
 
 // After `&`.
-static constexpr ScanRule REFERENCE[] = {
+constexpr ScanRule REFERENCE[] = {
     {Word, "mut", Goto, T::INIT},
     {Word, "raw", Goto, T::RAW},
     {Always, {}, Goto, T::INIT},
 };
 
 // After `&raw`.
-static constexpr ScanRule RAW[] = {
+constexpr ScanRule RAW[] = {
     {Word, "const", Goto, T::INIT},
     {Word, "mut", Goto, T::INIT},
     {Always, {}, Goto, T::POSTFIX},
 };
 
 // A block must follow.
-static constexpr ScanRule BLOCK[] = {
+constexpr ScanRule BLOCK[] = {
     {BraceGroup, {}, Goto, T::POSTFIX},
 };
 
 // After `async`.
-static constexpr ScanRule ASYNC[] = {
+constexpr ScanRule ASYNC[] = {
     {Word, "move", Goto, T::ASYNC},
     {Symbol, "|", Goto, T::CLOSURE_ARGS},
     {BraceGroup, {}, Goto, T::POSTFIX},
 };
 
 // After `const`.
-static constexpr ScanRule CONST[] = {
+constexpr ScanRule CONST[] = {
     {Symbol, "|", Goto, T::CLOSURE_ARGS},
     {BraceGroup, {}, Goto, T::POSTFIX},
 };
 
 // Closure qualifiers and `for<...>` lifetimes before the argument list.
-static constexpr ScanRule CLOSURE[] = {
+constexpr ScanRule CLOSURE[] = {
     {Word, "async", Goto, T::CLOSURE},
     {Word, "move", Goto, T::CLOSURE},
     {Symbol, ",", Goto, T::CLOSURE},
@@ -184,30 +208,30 @@ static constexpr ScanRule CLOSURE[] = {
 };
 
 // Inside a closure's argument list.
-static constexpr ScanRule CLOSURE_ARGS[] = {
+constexpr ScanRule CLOSURE_ARGS[] = {
     {Symbol, "|", Goto, T::CLOSURE_RET},
     {AnyTree, {}, Goto, T::CLOSURE_ARGS},
 };
 
 // After the closing `|`.
-static constexpr ScanRule CLOSURE_RET[] = {
+constexpr ScanRule CLOSURE_RET[] = {
     {Symbol, "->", Goto, T::RET_TYPE},
     {Always, {}, Goto, T::INIT},
 };
 
 // After `->`.
-static constexpr ScanRule RET_TYPE[] = {
+constexpr ScanRule RET_TYPE[] = {
     {RequireType, {}, Goto, T::BLOCK},
 };
 
 // After `for`.
-static constexpr ScanRule FOR[] = {
+constexpr ScanRule FOR[] = {
     {Symbol, "<", Goto, T::CLOSURE},
     {Always, {}, Goto, T::PATTERN},
 };
 
 // Inside a pattern, after `let` or `for`.
-static constexpr ScanRule PATTERN[] = {
+constexpr ScanRule PATTERN[] = {
     {AnyGroup, {}, Goto, T::PATTERN},
     {Word, "box", Goto, T::PATTERN},
     {Word, "in", Enter},
@@ -226,58 +250,59 @@ static constexpr ScanRule PATTERN[] = {
 };
 
 // After the block of an `if`, `while`, `match` or `for` construct.
-static constexpr ScanRule IF_THEN[] = {
+constexpr ScanRule IF_THEN[] = {
     {Word, "else", Goto, T::IF_ELSE},
     {Always, {}, Leave},
 };
 
 // After `else`.
-static constexpr ScanRule IF_ELSE[] = {
+constexpr ScanRule IF_ELSE[] = {
     {Word, "if", Goto, T::INIT},
     {BraceGroup, {}, Leave},
 };
 
 // After `break`.
-static constexpr ScanRule BREAK_LABEL[] = {
+constexpr ScanRule BREAK_LABEL[] = {
     {LifetimeToken, {}, Goto, T::BREAK_VALUE},
     {Always, {}, Goto, T::BREAK_VALUE},
 };
 
 // After `break` and its optional label.
-static constexpr ScanRule BREAK_VALUE[] = {
+constexpr ScanRule BREAK_VALUE[] = {
     {InnerBraceGroup, {}, Goto, T::IF_THEN},
     {ExprStart, {}, Goto, T::INIT},
     {Always, {}, Goto, T::POSTFIX},
 };
 
 // After `continue`.
-static constexpr ScanRule CONTINUE[] = {
+constexpr ScanRule CONTINUE[] = {
     {LifetimeToken, {}, Goto, T::POSTFIX},
     {Always, {}, Goto, T::POSTFIX},
 };
 
 // After `return` or `yield`.
-static constexpr ScanRule RETURN[] = {
+constexpr ScanRule RETURN[] = {
     {ExprStart, {}, Goto, T::INIT},
     {Always, {}, Goto, T::POSTFIX},
 };
 
 // After `#`.
-static constexpr ScanRule ATTRIBUTE[] = {
+constexpr ScanRule ATTRIBUTE[] = {
     {AnyGroup, {}, Goto, T::INIT},
 };
 
 // After a lifetime at the start of an operand.
-static constexpr ScanRule LABEL[] = {
+constexpr ScanRule LABEL[] = {
     {Symbol, ":", Goto, T::INIT},
 };
 
 // After `as`.
-static constexpr ScanRule CAST[] = {
+constexpr ScanRule CAST[] = {
     {RequireType, {}, Goto, T::POSTFIX},
 };
 
 }  // namespace tables
+// clang-format on
 
 constexpr std::span<const ScanRule> rules_of(Table table) {
   switch (table) {
@@ -314,7 +339,7 @@ constexpr std::span<const ScanRule> rules_of(Table table) {
 // Longest first, so that a prefix never hides the operator it starts.
 constexpr std::string_view kInfixOperators[] = {
     "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=", "<<=", ">>=", "&&", "||", "<<", ">>",
-    "==", "<=", "!=", ">=", "+",  "-",  "*",  "/",  "%",  "^",  "&",  "|",  "<",  ">",
+    "==", "<=", "!=", ">=", "+",  "-",  "*",  "/",  "%",   "^",   "&",  "|",  "<",  ">",
 };
 
 // The outcome of one test: it matched, it did not (nothing consumed), or a
@@ -326,8 +351,6 @@ Outcome matched_if(bool hit) { return hit ? Outcome::Matched : Outcome::Missed; 
 bool is_number_literal(const Token* t) {
   return t && t->is_literal() && !t->text.empty() && t->text[0] >= '0' && t->text[0] <= '9';
 }
-
-
 
 // Number of tokens of the literal at the cursor, as the parser reads one:
 // a literal token, `true`, `false`, or `-` before a number; 0 when none.
@@ -353,9 +376,9 @@ bool can_begin_expression(const Cursor& c) {
   if (!t) return false;
   if (t->is_ident()) return !t->is_ident("as");
   if (is_delimited_group(t) || literal_length(c) > 0 || c.peek_lifetime()) return true;
-  return peek_op_alone(c, "!", {"!="}) || peek_op_alone(c, "-", {"-=", "->"}) ||
-         peek_op_alone(c, "*", {"*="}) || peek_op_alone(c, "|", {"|="}) || peek_op_alone(c, "&", {"&="}) ||
-         c.peek_op("..") || peek_op_alone(c, "<", {"<=", "<<="}) || c.peek_op("::") || c.peek_punct('#');
+  return peek_op_alone(c, "!", {"!="}) || peek_op_alone(c, "-", {"-=", "->"}) || peek_op_alone(c, "*", {"*="}) ||
+         peek_op_alone(c, "|", {"|="}) || peek_op_alone(c, "&", {"&="}) || c.peek_op("..") ||
+         peek_op_alone(c, "<", {"<=", "<<="}) || c.peek_op("::") || c.peek_punct('#');
 }
 
 // Consumes `count` trees when `hit`.
@@ -392,41 +415,27 @@ Outcome require(Cursor& c, std::optional<CompileError>& error, Parse parse) {
 Outcome run_test(const ScanRule& rule, Cursor& c, unsigned depth, std::optional<CompileError>& error) {
   const Token* next = c.peek(0);
   switch (rule.test) {
-    case Test::Word:
-      return take_if(c, next && next->is_ident(rule.text));
-    case Test::Symbol:
-      return matched_if(c.eat_op(rule.text));
-    case Test::AnyTree:
-      return take_if(c, next != nullptr);
-    case Test::InfixOperator:
-      return take_infix_operator(c);
-    case Test::BraceGroup:
-      return take_if(c, next && next->is_group(Delimiter::Brace));
-    case Test::InnerBraceGroup:
-      return take_if(c, depth > 0 && next && next->is_group(Delimiter::Brace));
-    case Test::AnyGroup:
-      return take_if(c, is_delimited_group(next));
-    case Test::PlainIdent:
-      return take_if(c, next && next->is_ident() && next->text != "_" && !is_keyword(next->text));
-    case Test::LifetimeToken:
-      return take_if(c, c.peek_lifetime(), 2);
+    case Test::Word: return take_if(c, next && next->is_ident(rule.text));
+    case Test::Symbol: return matched_if(c.eat_op(rule.text));
+    case Test::AnyTree: return take_if(c, next != nullptr);
+    case Test::InfixOperator: return take_infix_operator(c);
+    case Test::BraceGroup: return take_if(c, next && next->is_group(Delimiter::Brace));
+    case Test::InnerBraceGroup: return take_if(c, depth > 0 && next && next->is_group(Delimiter::Brace));
+    case Test::AnyGroup: return take_if(c, is_delimited_group(next));
+    case Test::PlainIdent: return take_if(c, next && next->is_ident() && next->text != "_" && !is_keyword(next->text));
+    case Test::LifetimeToken: return take_if(c, c.peek_lifetime(), 2);
     case Test::LiteralToken: {
       unsigned length = literal_length(c);
       return take_if(c, length > 0, length);
     }
-    case Test::RequirePath:
-      return require(c, error, [](Cursor& cursor) { return parse_expr_path(cursor); });
+    case Test::RequirePath: return require(c, error, [](Cursor& cursor) { return parse_expr_path(cursor); });
     case Test::OptionalTurbofish:
       if (!c.peek_op("::")) return Outcome::Matched;
       return require(c, error, [](Cursor& cursor) { return parse_angle_arguments(cursor, true); });
-    case Test::RequireType:
-      return require(c, error, [](Cursor& cursor) { return parse_type(cursor, false); });
-    case Test::ExprStart:
-      return matched_if(can_begin_expression(c));
-    case Test::Always:
-      return Outcome::Matched;
-    case Test::ArgumentEnd:
-      return matched_if(!next || next->is_punct(','));
+    case Test::RequireType: return require(c, error, [](Cursor& cursor) { return parse_type(cursor, false); });
+    case Test::ExprStart: return matched_if(can_begin_expression(c));
+    case Test::Always: return Outcome::Matched;
+    case Test::ArgumentEnd: return matched_if(!next || next->is_punct(','));
   }
   return Outcome::Missed;
 }
@@ -451,9 +460,7 @@ Status scan_expr(Cursor& input) {
     }
     if (!fired) return unsupported(input);
     switch (fired->action) {
-      case Action::Goto:
-        table = fired->next;
-        break;
+      case Action::Goto: table = fired->next; break;
       case Action::Enter:
         ++depth;
         table = Table::INIT;

@@ -29,12 +29,10 @@ bool contains_non_static_lifetime_at(const TokenStream& ts, const Type& ty, unsi
 
 bool argument_has_non_static_lifetime(const TokenStream& ts, const GenericArgument& arg, unsigned depth) {
   switch (arg.kind) {
-    case GenericArgument::Kind::Lifetime:
-      return !is_static_lifetime(ts, arg.lifetime);
+    case GenericArgument::Kind::Lifetime: return !is_static_lifetime(ts, arg.lifetime);
     case GenericArgument::Kind::Type:
       return !arg.type.empty() && contains_non_static_lifetime_at(ts, arg.type.front(), depth + 1);
-    default:
-      return false;  // constants, associated-type bindings and bounds are not examined
+    default: return false;  // constants, associated-type bindings and bounds are not examined
   }
 }
 
@@ -55,8 +53,7 @@ bool contains_non_static_lifetime_at(const TokenStream& ts, const Type& ty, unsi
     case Type::Kind::Reference:
       // Only the reference's own lifetime counts; the referenced type is not examined.
       return ty.lifetime.has_value() && !is_static_lifetime(ts, *ty.lifetime);
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -110,7 +107,8 @@ Status check_non_field_attrs(const TokenStream& ts, const Attrs& attrs) {
                         "not expected here; the #[backtrace] attribute belongs on a specific field");
   }
   if (attrs.transparent && attrs.display) {
-    return at_attribute(ts, *attrs.display->attribute, "cannot have both #[error(transparent)] and a display attribute");
+    return at_attribute(ts, *attrs.display->attribute,
+                        "cannot have both #[error(transparent)] and a display attribute");
   }
   return Status::success();
 }

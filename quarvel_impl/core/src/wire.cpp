@@ -117,8 +117,7 @@ std::optional<Token> read_input_token(Reader& r, uint32_t index) {
       t.close_span = Span::of_input(index, Span::Part::Close);
       break;
     }
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
   if (r.failed()) return std::nullopt;
   return t;
@@ -132,12 +131,9 @@ bool same_as_origin(const Token& t, const TokenStream& input) {
   if (t.kind != in.kind) return false;
   switch (t.kind) {
     case TokenKind::Ident:
-    case TokenKind::Literal:
-      return t.text == in.text;
-    case TokenKind::Punct:
-      return t.punct == in.punct && t.spacing == in.spacing;
-    case TokenKind::Group:
-      return t.delimiter == in.delimiter && t.group_len == in.group_len;
+    case TokenKind::Literal: return t.text == in.text;
+    case TokenKind::Punct: return t.punct == in.punct && t.spacing == in.spacing;
+    case TokenKind::Group: return t.delimiter == in.delimiter && t.group_len == in.group_len;
   }
   return false;
 }

@@ -104,13 +104,9 @@ TEST(InputModel, VariantsInheritTheEnumDisplayOrTransparent) {
   };
   const Case cases[] = {
       {"enum E { A(u8), #[error(\"a\")] B(u8), #[error(transparent)] C(u8) }",
-       {{nullptr, From::None, nullptr, 0},
-        {"\"a\"", From::None, "\"a\"", 0},
-        {nullptr, From::Own, "transparent", 0}}},
+       {{nullptr, From::None, nullptr, 0}, {"\"a\"", From::None, "\"a\"", 0}, {nullptr, From::Own, "transparent", 0}}},
       {"#[error(\"e\")] enum E { A(u8), #[error(\"a\")] B(u8), #[error(transparent)] C(u8) }",
-       {{"\"e\"", From::None, "\"e\"", 0},
-        {"\"a\"", From::None, "\"a\"", 0},
-        {"\"e\"", From::Own, "transparent", 0}}},
+       {{"\"e\"", From::None, "\"e\"", 0}, {"\"a\"", From::None, "\"a\"", 0}, {"\"e\"", From::Own, "transparent", 0}}},
       {"#[error(transparent)] enum E { A(u8), #[error(\"a\")] B(u8), #[error(transparent)] C(u8) }",
        {{nullptr, From::Enum, "transparent", 0},
         {"\"a\"", From::None, "\"a\"", 0},

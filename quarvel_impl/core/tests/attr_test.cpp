@@ -248,8 +248,8 @@ TEST(GetAttrs, RecordsWellFormedAttributes) {
 }
 
 TEST(GetAttrs, IgnoresAttributesThatAreNotHelpers) {
-  for (const char* text : {"#[error::x]", "#[a::error(1)]", "#[::error]", "#[r#error]", "#[sources(x)]",
-                           "#[from(x)]", "#[from = x]", "#[from(x)] #[from] #[from = y]"}) {
+  for (const char* text : {"#[error::x]", "#[a::error(1)]", "#[::error]", "#[r#error]", "#[sources(x)]", "#[from(x)]",
+                           "#[from = x]", "#[from(x)] #[from] #[from = y]"}) {
     AttrsOf a(text);
     Result<Attrs> attrs = a.get();
     ASSERT_TRUE(attrs.ok()) << text << ": " << attrs.error().message();
@@ -266,14 +266,10 @@ TEST(GetAttrs, DisplayArguments) {
     const char* args;
   };
   const Case cases[] = {
-      {"#[error(\"a\")]", ""},
-      {"#[error(\"a\",)]", ""},
-      {"#[error[\"a\"]]", ""},
-      {"#[error{\"a\"}]", ""},
-      {"#[error(r#\"a\"#)]", ""},
-      {"#[error(\"a\", x)]", ", x"},
-      {"#[error(\"a\" x)]", "x"},
-      {"#[error(\"a\", .0, .name)]", ", _0, name"},
+      {"#[error(\"a\")]", ""},     {"#[error(\"a\",)]", ""},
+      {"#[error[\"a\"]]", ""},     {"#[error{\"a\"}]", ""},
+      {"#[error(r#\"a\"#)]", ""},  {"#[error(\"a\", x)]", ", x"},
+      {"#[error(\"a\" x)]", "x"},  {"#[error(\"a\", .0, .name)]", ", _0, name"},
       {"#[error(\"a\",,)]", ",,"},
   };
   for (const Case& c : cases) {
@@ -410,10 +406,10 @@ TEST(DisplayToTokens, WriteMacroWithArguments) {
 
 TEST(TraitToTokens, NamesEveryTraitUnderCoreFmt) {
   const std::pair<Trait, const char*> cases[] = {
-      {Trait::Debug, "::core::fmt::Debug"},         {Trait::Display, "::core::fmt::Display"},
-      {Trait::Octal, "::core::fmt::Octal"},         {Trait::LowerHex, "::core::fmt::LowerHex"},
-      {Trait::UpperHex, "::core::fmt::UpperHex"},   {Trait::Pointer, "::core::fmt::Pointer"},
-      {Trait::Binary, "::core::fmt::Binary"},       {Trait::LowerExp, "::core::fmt::LowerExp"},
+      {Trait::Debug, "::core::fmt::Debug"},       {Trait::Display, "::core::fmt::Display"},
+      {Trait::Octal, "::core::fmt::Octal"},       {Trait::LowerHex, "::core::fmt::LowerHex"},
+      {Trait::UpperHex, "::core::fmt::UpperHex"}, {Trait::Pointer, "::core::fmt::Pointer"},
+      {Trait::Binary, "::core::fmt::Binary"},     {Trait::LowerExp, "::core::fmt::LowerExp"},
       {Trait::UpperExp, "::core::fmt::UpperExp"},
   };
   for (const auto& [t, expected] : cases) {

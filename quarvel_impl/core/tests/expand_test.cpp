@@ -13,11 +13,11 @@
 namespace quarvel {
 namespace {
 
-using ::testing::HasSubstr;
-using ::testing::Not;
 using testing::canon;
 using testing::expand_text;
+using ::testing::HasSubstr;
 using testing::Model;
+using ::testing::Not;
 
 // The n-th output token that is the identifier `text`.
 const Token* find_ident(const TokenStream& ts, std::string_view text, unsigned n = 0) {
@@ -124,9 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
                           E { 0 : source , 1 : ::core::convert::From::from ( std::backtrace::Backtrace::capture ( ) ) , }
                         }
                       })"},
-        OutputCase{"EnumSourceAndTransparentArms",
-                   R"(enum E { #[error("a")] A, #[error(transparent)] Other(Inner), #[error("b")] B(#[source] io::Error) })",
-                   R"(#[allow(unused_qualifications)] #[automatically_derived]
+        OutputCase{
+            "EnumSourceAndTransparentArms",
+            R"(enum E { #[error("a")] A, #[error(transparent)] Other(Inner), #[error("b")] B(#[source] io::Error) })",
+            R"(#[allow(unused_qualifications)] #[automatically_derived]
                       impl std::error::Error for E {
                         fn source ( & self ) -> ::core::option::Option < & ( dyn std::error::Error + 'static ) > {
                           use quarvel::__private::AsDynError as _ ;
@@ -170,9 +171,10 @@ INSTANTIATE_TEST_SUITE_P(
                           }
                         }
                       })"},
-        OutputCase{"EnumFromOptionWithOptionBacktrace",
-                   R"(enum E { #[error("x")] V { #[from] source: Option<io::Error>, #[backtrace] trace: Option<Backtrace> } })",
-                   R"(#[allow(unused_qualifications)] #[automatically_derived]
+        OutputCase{
+            "EnumFromOptionWithOptionBacktrace",
+            R"(enum E { #[error("x")] V { #[from] source: Option<io::Error>, #[backtrace] trace: Option<Backtrace> } })",
+            R"(#[allow(unused_qualifications)] #[automatically_derived]
                       impl std::error::Error for E {
                         fn source ( & self ) -> ::core::option::Option < & ( dyn std::error::Error + 'static ) > {
                           use quarvel::__private::AsDynError as _ ;
@@ -253,7 +255,8 @@ class StructProvide : public ::testing::TestWithParam<StructProvideCase> {};
 
 TEST_P(StructProvide, Body) {
   const StructProvideCase& c = GetParam();
-  std::string expected = "fn provide < '_request > ( & '_request self , request : & mut std::error::Request < '_request > ) {";
+  std::string expected =
+      "fn provide < '_request > ( & '_request self , request : & mut std::error::Request < '_request > ) {";
   expected += c.body;
   expected += "}";
   EXPECT_THAT(expand_text(c.decl), HasSubstr(canon(expected)));
@@ -264,8 +267,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StructProvideCase{"struct E { backtrace: Backtrace }",
                           "request . provide_ref :: < std::backtrace::Backtrace > ( & self . backtrace ) ;"},
-        StructProvideCase{"struct E { #[backtrace] source: Inner }",
-                          "use quarvel::__private::QuarvelProvide as _ ; self . source . quarvel_provide ( request ) ;"},
+        StructProvideCase{
+            "struct E { #[backtrace] source: Inner }",
+            "use quarvel::__private::QuarvelProvide as _ ; self . source . quarvel_provide ( request ) ;"},
         // The struct forwards to its source even beside an explicit #[backtrace].
         StructProvideCase{"struct E { source: Option<Inner>, #[backtrace] trace: Option<Backtrace> }",
                           "use quarvel::__private::QuarvelProvide as _ ; "
@@ -434,8 +438,7 @@ TEST(InferredBounds, KeysByTextAndKeepsFirstInsertionOrder) {
   bounds.insert(t2, testing::tokens("::core::fmt::Debug"));
   bounds.insert(t2, testing::tokens("::core::fmt::Display"));
   TokenStream where = bounds.augment_where_clause(model.tokens(), *model.as_struct().generics);
-  EXPECT_TOKENS(where,
-                "where T : ::core::fmt::Display + ::core::fmt::Debug , Option<U> : ::core::fmt::Debug");
+  EXPECT_TOKENS(where, "where T : ::core::fmt::Display + ::core::fmt::Debug , Option<U> : ::core::fmt::Debug");
 }
 
 TEST(InferredBounds, EmptyCollectorLeavesOwnWhereClauseOrNothing) {
@@ -443,8 +446,7 @@ TEST(InferredBounds, EmptyCollectorLeavesOwnWhereClauseOrNothing) {
   Model without("struct S<T> { a: T }");
   ASSERT_TRUE(with_where.ok() && without.ok());
   InferredBounds bounds;
-  EXPECT_TOKENS(bounds.augment_where_clause(with_where.tokens(), *with_where.as_struct().generics),
-                "where T: Clone");
+  EXPECT_TOKENS(bounds.augment_where_clause(with_where.tokens(), *with_where.as_struct().generics), "where T: Clone");
   EXPECT_TRUE(bounds.augment_where_clause(without.tokens(), *without.as_struct().generics).empty());
 }
 
@@ -471,12 +473,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, OptionType,
                                            OptionCase{"std::option::Option<E>", "E"},
                                            OptionCase{"my::Option::<E>", "E"},
                                            OptionCase{"Option<Option<E>>", "Option<E>"},
-                                           OptionCase{"Option<'a>", nullptr},
-                                           OptionCase{"Option", nullptr},
-                                           OptionCase{"Option<T, U>", nullptr},
-                                           OptionCase{"Result<T, E>", nullptr},
-                                           OptionCase{"&Option<E>", nullptr},
-                                           OptionCase{"Option<E>::Inner", nullptr}));
+                                           OptionCase{"Option<'a>", nullptr}, OptionCase{"Option", nullptr},
+                                           OptionCase{"Option<T, U>", nullptr}, OptionCase{"Result<T, E>", nullptr},
+                                           OptionCase{"&Option<E>", nullptr}, OptionCase{"Option<E>::Inner", nullptr}));
 
 TEST(FieldsPat, FormFollowsFirstField) {
   Model unit("struct E;");

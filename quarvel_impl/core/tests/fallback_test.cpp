@@ -38,8 +38,7 @@ TEST(Fallback, PlaceholderImplsForEveryShapeOfGenerics) {
       {"struct S<T> where T: Clone, { t: T }",
        "<T> std::error::Error for S<T> where T: Clone, for<'workaround> S<T> : ::core::fmt::Debug,",
        "<T> ::core::fmt::Display for S<T> where T: Clone,"},
-      {"struct S<T> where { t: T }",
-       "<T> std::error::Error for S<T> where for<'workaround> S<T> : ::core::fmt::Debug,",
+      {"struct S<T> where { t: T }", "<T> std::error::Error for S<T> where for<'workaround> S<T> : ::core::fmt::Debug,",
        "<T> ::core::fmt::Display for S<T> where"},
       {"pub enum E<'a, T: 'a, const N: usize = 4> { A(&'a [T; N]) }",
        "<'a, T: 'a, const N: usize> std::error::Error for E<'a, T, N> "
@@ -51,8 +50,7 @@ TEST(Fallback, PlaceholderImplsForEveryShapeOfGenerics) {
   for (const Case& c : cases) {
     ParsedSource p(c.decl);
     TokenStream out = fallback(p.decl, CompileError::at(Span::call_site(), "boom"));
-    EXPECT_TOKENS(out, "::core::compile_error! { \"boom\" } " + placeholders(c.error_head, c.display_head))
-        << c.decl;
+    EXPECT_TOKENS(out, "::core::compile_error! { \"boom\" } " + placeholders(c.error_head, c.display_head)) << c.decl;
   }
 }
 
@@ -88,8 +86,7 @@ TEST(Derive, RejectedDeclarationsGetOneErrorAndThePlaceholders) {
   const Case cases[] = {
       {"union U { a: u8 }", "union as errors are not supported"},
       // Two problems: the item's attribute comes first.
-      {"#[error] struct S { #[source(x)] a: u8 }",
-       "expected attribute arguments in parentheses: #[error(...)]"},
+      {"#[error] struct S { #[source(x)] a: u8 }", "expected attribute arguments in parentheses: #[error(...)]"},
       {"enum E { #[error(\"a\")] #[error(\"b\")] A, #[source = 1] B(u8) }",
        "only one #[error(...)] attribute is allowed"},
   };

@@ -90,31 +90,50 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{"#1", R"("{0:?}")", "{_0:?}", ", _0 = _0", {{0, T::Debug}}, false, true},
         ExpandCase{"#1", R"("{1}")", "{1}", "", {}, false, true},
         ExpandCase{"#8", R"("{007}")", "{_7}", ", _7 = _7.as_display()", {{7, T::Display}}, true, true},
-        ExpandCase{"name", R"("{name} {name:?}")", "{name} {name:?}", ", name = name.as_display()",
-                   {{0, T::Debug}, {0, T::Display}}, true, true},
-        ExpandCase{"name", R"("{name:?} {name}")", "{name:?} {name}", ", name = name",
-                   {{0, T::Debug}, {0, T::Display}}, false, true},
+        ExpandCase{"name",
+                   R"("{name} {name:?}")",
+                   "{name} {name:?}",
+                   ", name = name.as_display()",
+                   {{0, T::Debug}, {0, T::Display}},
+                   true,
+                   true},
+        ExpandCase{"name",
+                   R"("{name:?} {name}")",
+                   "{name:?} {name}",
+                   ", name = name",
+                   {{0, T::Debug}, {0, T::Display}},
+                   false,
+                   true},
         // Bindings come in first-use order; uses are sorted by position.
-        ExpandCase{"a b", R"("{b} {a:x} {b:?}")", "{b} {a:x} {b:?}", ", b = b.as_display(), a = a",
-                   {{0, T::LowerHex}, {1, T::Debug}, {1, T::Display}}, true, true},
+        ExpandCase{"a b",
+                   R"("{b} {a:x} {b:?}")",
+                   "{b} {a:x} {b:?}",
+                   ", b = b.as_display(), a = a",
+                   {{0, T::LowerHex}, {1, T::Debug}, {1, T::Display}},
+                   true,
+                   true},
         // A name the user binds is not bound again, but its use still counts.
         ExpandCase{"x", R"("{x}", x = 5)", "{x}", ", x = 5", {{0, T::Display}}, false, true},
-        ExpandCase{"x", R"("{x} {y}", y = |v: u8| { let x = v; x })", "{x} {y}",
-                   ", y = |v: u8| { let x = v; x }, x = x.as_display()", {{0, T::Display}}, true, true},
+        ExpandCase{"x",
+                   R"("{x} {y}", y = |v: u8| { let x = v; x })",
+                   "{x} {y}",
+                   ", y = |v: u8| { let x = v; x }, x = x.as_display()",
+                   {{0, T::Display}},
+                   true,
+                   true},
         // Names that are not fields are bound as they are, without adapter or use.
         ExpandCase{"x", R"("{var}")", "{var}", ", var = var", {}, false, true},
         ExpandCase{"#1", R"("{_0}")", "{_0}", ", _0 = _0", {}, false, true},
         ExpandCase{"x", R"("{type}")", "{type}", ", type = type", {}, false, true},
-        ExpandCase{"r#type", R"("{r#type}")", "{r_type}", ", r_type = r#type.as_display()",
-                   {{0, T::Display}}, true, true},
+        ExpandCase{
+            "r#type", R"("{r#type}")", "{r_type}", ", r_type = r#type.as_display()", {{0, T::Display}}, true, true},
         ExpandCase{"a", R"("{a} {}", x,)", "{a} {}", ", x, a = a.as_display()", {{0, T::Display}}, true, true},
         // The comma inside the group is not a trailing comma of the arguments.
         ExpandCase{"a", R"("{a}", f(x,))", "{a}", ", f(x,), a = a.as_display()", {{0, T::Display}}, true, true},
         // Placeholders that do not start with a letter, digit or `_` are copied.
         ExpandCase{"a", R"("{ a} {é} {:a}")", "{ a} {é} {:a}", "", {}, false, true},
         // The value is read with its escapes, whatever the quoting.
-        ExpandCase{"a", R"("\u{7b}a} \"q\"")", "{a} \"q\"", ", a = a.as_display()", {{0, T::Display}}, true,
-                   true},
+        ExpandCase{"a", R"("\u{7b}a} \"q\"")", "{a} \"q\"", ", a = a.as_display()", {{0, T::Display}}, true, true},
         ExpandCase{"a", R"##(r#"{a:?} "q""#)##", "{a:?} \"q\"", ", a = a", {{0, T::Debug}}, false, true},
         // Malformed placeholders stop the rewrite and keep everything as it was.
         ExpandCase{"a", R"("{a")", "{a", "", {}, false, true},
@@ -233,19 +252,19 @@ TEST_P(NamedArgs, FindsExplicitNamesAndConsumesEverything) {
   EXPECT_TRUE(input.eof());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NamedArgs,
-    ::testing::Values(NamedCase{"", {}}, NamedCase{", a = 1, b", {"a"}}, NamedCase{", a == 1", {}},
-                      NamedCase{", a = 1,", {"a"}}, NamedCase{", x, a = 1, a = 2", {"a"}},
-                      NamedCase{", |x| { let y = x; y }, z = 2", {"z"}}, NamedCase{", r#type = 1", {"r#type"}},
-                      NamedCase{", if c { 1 } else { 2 }, n = 3", {"n"}}, NamedCase{"x = 1", {}},
-                      NamedCase{", b = a = 1, c = x == y, d = |v| v", {"b", "c", "d"}},
-                      NamedCase{", type = 1, _ = 2", {"type", "_"}},
-                      // Exact walk: `B = C` is a generic argument, not a name.
-                      NamedCase{", f::<A, B = C>(), d = 1", {"d"}},
-                      // The scanner gives up at `;`; the lexical search still finds `b`.
-                      NamedCase{", a; x, b = 1", {"b"}},
-                      NamedCase{", g(a, b = 1), c = 2", {"c"}}));
+INSTANTIATE_TEST_SUITE_P(Cases, NamedArgs,
+                         ::testing::Values(NamedCase{"", {}}, NamedCase{", a = 1, b", {"a"}}, NamedCase{", a == 1", {}},
+                                           NamedCase{", a = 1,", {"a"}}, NamedCase{", x, a = 1, a = 2", {"a"}},
+                                           NamedCase{", |x| { let y = x; y }, z = 2", {"z"}},
+                                           NamedCase{", r#type = 1", {"r#type"}},
+                                           NamedCase{", if c { 1 } else { 2 }, n = 3", {"n"}}, NamedCase{"x = 1", {}},
+                                           NamedCase{", b = a = 1, c = x == y, d = |v| v", {"b", "c", "d"}},
+                                           NamedCase{", type = 1, _ = 2", {"type", "_"}},
+                                           // Exact walk: `B = C` is a generic argument, not a name.
+                                           NamedCase{", f::<A, B = C>(), d = 1", {"d"}},
+                                           // The scanner gives up at `;`; the lexical search still finds `b`.
+                                           NamedCase{", a; x, b = 1", {"b"}},
+                                           NamedCase{", g(a, b = 1), c = 2", {"c"}}));
 
 TEST(NamedArgs, ExactTierFailsWithoutLeadingComma) {
   TokenStream ts = testing::tokens("x = 1");

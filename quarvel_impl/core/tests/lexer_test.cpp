@@ -45,7 +45,8 @@ TEST(Lexer, SplitsTrickyInputLikeTheCompiler) {
       {"1.foo", {"lit 1", "p .", "id foo"}},
       {"1._x", {"lit 1", "p .", "id _x"}},
       {"2. + 3", {"lit 2.", "p +", "lit 3"}},
-      {"1e5 1E+5_f32 2.5e-3f64 1.0f32 7usize", {"lit 1e5", "lit 1E+5_f32", "lit 2.5e-3f64", "lit 1.0f32", "lit 7usize"}},
+      {"1e5 1E+5_f32 2.5e-3f64 1.0f32 7usize",
+       {"lit 1e5", "lit 1E+5_f32", "lit 2.5e-3f64", "lit 1.0f32", "lit 7usize"}},
       {"0x1F_u8 0o17 0b1_0i8 0xffu8 1_000", {"lit 0x1F_u8", "lit 0o17", "lit 0b1_0i8", "lit 0xffu8", "lit 1_000"}},
       {"0x1.foo", {"lit 0x1", "p .", "id foo"}},
       // Lifetimes versus character literals.
@@ -58,7 +59,8 @@ TEST(Lexer, SplitsTrickyInputLikeTheCompiler) {
       // Prefixed identifiers and literals.
       {"r#type r#match", {"id r#type", "id r#match"}},
       {"r\"a\\\" r#\"q\"\"# r##\"x\"#y\"##", {"lit r\"a\\\"", "lit r#\"q\"\"#", "lit r##\"x\"#y\"##"}},
-      {"b\"x\\\"\" br\"z\" br#\"w\"# b'a' b'\\''", {"lit b\"x\\\"\"", "lit br\"z\"", "lit br#\"w\"#", "lit b'a'", "lit b'\\''"}},
+      {"b\"x\\\"\" br\"z\" br#\"w\"# b'a' b'\\''",
+       {"lit b\"x\\\"\"", "lit br\"z\"", "lit br#\"w\"#", "lit b'a'", "lit b'\\''"}},
       {"c\"c\" cr\"d\" cr#\"e\"#", {"lit c\"c\"", "lit cr\"d\"", "lit cr#\"e\"#"}},
       {"r b br c cr rb", {"id r", "id b", "id br", "id c", "id cr", "id rb"}},
       {"\"s\"suffix \"a\\\\\" \"\\\"\"", {"lit \"s\"suffix", "lit \"a\\\\\"", "lit \"\\\"\""}},
@@ -168,7 +170,7 @@ TEST(Lexer, ReportsMalformedInputWithPosition) {
       {"'\\n", "unterminated character literal", 1, 1},
       {"a \\ b", "unknown start of token", 1, 3},
       {"a `b`", "unknown start of token", 1, 3},
-      {"ab\xFF" "c", "invalid UTF-8", 1, 3},
+      {"ab\377c", "invalid UTF-8", 1, 3},                 // a stray 0xFF byte
       {"\xC3\xA9\n\xED\xA0\x80", "invalid UTF-8", 2, 1},  // an encoded surrogate
       {"\xC0\xAF", "invalid UTF-8", 1, 1},                // an overlong form
       {"x\xE6\x97", "invalid UTF-8", 1, 2},               // truncated

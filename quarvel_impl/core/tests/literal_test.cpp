@@ -20,7 +20,7 @@ TEST(StringLiteral, RoundTripsNastyValuesThroughTheLexer) {
       "quote \" inside",
       "back\\slash and trailing \\",
       "\\u{41} \\n written out",
-      std::string("nul \0 then digit \0" "1", sizeof("nul \0 then digit \0" "1") - 1),
+      std::string("nul \0 then digit \0001", sizeof("nul \0 then digit \0001") - 1),
       "\n\t\r\x01\x1f\x7f",
       "\r\n line end",
       "\xC2\x85 next line, \xC2\xA0 no-break space",
@@ -55,7 +55,7 @@ TEST(StringLiteral, ReplacesInvalidUtf8) {
   // A stray byte, an overlong form, an encoded surrogate and a truncated
   // sequence each become U+FFFD, so the output is always valid text.
   const char* replacement = "\xEF\xBF\xBD";
-  EXPECT_EQ(string_literal_value(string_literal("a\xFF" "b")), std::string("a") + replacement + "b");
+  EXPECT_EQ(string_literal_value(string_literal("a\377b")), std::string("a") + replacement + "b");
   std::optional<std::string> value = string_literal_value(string_literal("\xC0\xAF|\xED\xA0\x80|\xE6\x97"));
   ASSERT_TRUE(value.has_value());
   EXPECT_EQ(value->find('\xC0'), std::string::npos);

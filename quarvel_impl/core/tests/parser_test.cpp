@@ -233,8 +233,8 @@ TEST(ParseType, RecordsLifetimeMutabilityAndQualifiedSelfPosition) {
 
 TEST(ParseType, JointSpacingOfClosingAnglesDoesNotMatter) {
   // `>>=` and `>=` arrive as separate puncts, joint or not; each `>` closes one list.
-  for (auto [source, rest] : {std::pair{"A<B<C>>= x", "= x"}, std::pair{"A<B<C> >= x", "= x"},
-                              std::pair{"A<B<C>>>= x", ">= x"}}) {
+  for (auto [source, rest] :
+       {std::pair{"A<B<C>>= x", "= x"}, std::pair{"A<B<C> >= x", "= x"}, std::pair{"A<B<C>>>= x", ">= x"}}) {
     SCOPED_TRACE(source);
     TokenStream ts = testing::tokens(source);
     Cursor cursor(ts);
@@ -258,7 +258,9 @@ struct DeclCase {
 
 const TokenStream& tokens_of(const ParsedDecl& d) { return *d.tokens; }
 std::string range_text(const ParsedDecl& d, TokenRange r) { return to_text(tokens_of(d), r); }
-std::string token_text(const ParsedDecl& d, uint32_t i) { return to_text(tokens_of(d), {i, next_tree(tokens_of(d), i)}); }
+std::string token_text(const ParsedDecl& d, uint32_t i) {
+  return to_text(tokens_of(d), {i, next_tree(tokens_of(d), i)});
+}
 
 std::string body_kind(const ParsedDecl& d) {
   const char* bodies[] = {"struct", "enum", "union"};
@@ -357,8 +359,7 @@ TEST(ParseDeriveInput, ReadsEveryDeclarationForm) {
        {{attrs_of, "derive list ( Error ) | error = \"x\" | doc | a :: b list { c } | :: x list [ y ]"}}},
       {"/// Docs.\nstruct S;", {{attrs_of, "doc = r\" Docs.\""}}},
       {"#[a] pub struct S { #[source] x: u8 }",
-       {{whole, "# [ a ] pub struct S { # [ source ] x : u8 }"},
-        {first_field_range, "# [ source ] x : u8"}}},
+       {{whole, "# [ a ] pub struct S { # [ source ] x : u8 }"}, {first_field_range, "# [ source ] x : u8"}}},
       {"struct S<'a: 'b + 'c, 'b, T: Clone + ?Sized + 'a + for<'x> Fn(&'x u8), U = String>(T);",
        {{params_of,
          "decl{'a: 'b + 'c} bounds{'b + 'c} | decl{'b} bounds{} | "
@@ -375,8 +376,7 @@ TEST(ParseDeriveInput, ReadsEveryDeclarationForm) {
       {"struct S<T,>;", {{params_of, "decl{T} bounds{}"}}},
       // Where-clause positions and forms.
       {"struct S<T> where T: Clone, Vec<T>: Send { a: T }",
-       {{where_of, "{T: Clone}{Vec<T>: Send} range{where T: Clone, Vec<T>: Send}"},
-        {body_of, "struct named"}}},
+       {{where_of, "{T: Clone}{Vec<T>: Send} range{where T: Clone, Vec<T>: Send}"}, {body_of, "struct named"}}},
       {"struct S<T>(T) where T: Fn(u8) -> Vec<u8>, for<'a> &'a T: Tr<'a>,;",
        {{where_of,
          "{T: Fn(u8) -> Vec<u8>}{for<'a> &'a T: Tr<'a>} trailing "
@@ -389,8 +389,7 @@ TEST(ParseDeriveInput, ReadsEveryDeclarationForm) {
       // Enums and unions.
       {"enum E { A, #[error(\"b\")] B(u8, #[from] io::Error), C { x: u8 }, pub D = 1 << 2, F = f(a, b) }",
        {{body_of, "enum"},
-        {variants_of,
-         "A | B #error list ( \"b\" ) (u8 | io :: Error) | C (x: u8) | D = 1 << 2 | F = f ( a , b )"}}},
+        {variants_of, "A | B #error list ( \"b\" ) (u8 | io :: Error) | C (x: u8) | D = 1 << 2 | F = f ( a , b )"}}},
       {"enum E<T> where T: Debug { #[a] A(T) = 5, }",
        {{where_of, "{T : Debug} range{where T : Debug}"},
         {first_variant_range, "# [ a ] A ( T ) = 5"},
@@ -399,7 +398,8 @@ TEST(ParseDeriveInput, ReadsEveryDeclarationForm) {
       {"pub union U<T: Copy> where T: Eq { a: T, b: u8 }",
        {{body_of, "union named"}, {fields_of, "a: T | b: u8"}, {where_of, "{T : Eq} range{where T : Eq}"}}},
       // Identifiers that are not keywords.
-      {"struct r#struct { r#type: u8, union: u8, default: u8 }", {{ident_of, "r#struct"}, {fields_of, "r#type: u8 | union: u8 | default: u8"}}},
+      {"struct r#struct { r#type: u8, union: u8, default: u8 }",
+       {{ident_of, "r#struct"}, {fields_of, "r#type: u8 | union: u8 | default: u8"}}},
       {"struct union;", {{ident_of, "union"}}},
   };
   for (const DeclCase& c : cases) {
@@ -803,10 +803,9 @@ TEST(ParseAngleArguments, TurbofishOrPlain) {
   EXPECT_TRUE(parse_angle_arguments(plain_cursor, false).ok());
   EXPECT_TRUE(plain_cursor.eof());
 
-  for (auto [source, turbofish, message] : {std::tuple{"<T>", true, "expected `::`"},
-                                            std::tuple{":: T", true, "expected `<`"},
-                                            std::tuple{"::<T", true, "expected `,` or `>`"},
-                                            std::tuple{"::<,>", true, "expected type"}}) {
+  for (auto [source, turbofish, message] :
+       {std::tuple{"<T>", true, "expected `::`"}, std::tuple{":: T", true, "expected `<`"},
+        std::tuple{"::<T", true, "expected `,` or `>`"}, std::tuple{"::<,>", true, "expected type"}}) {
     SCOPED_TRACE(source);
     TokenStream bad = testing::tokens(source);
     Cursor bad_cursor(bad);
@@ -841,9 +840,9 @@ TEST(ParseVisibility, ReadsAllFormsAndStopsBeforeTheRest) {
 }
 
 TEST(Keywords, StrictAndReservedKeywordsOnly) {
-  for (const char* word : {"as", "async", "await", "dyn", "fn", "self", "Self", "crate", "super", "try", "abstract",
-                           "become", "box", "do", "final", "macro", "override", "priv", "typeof", "unsized",
-                           "virtual", "yield", "true", "false", "where", "static"}) {
+  for (const char* word : {"as",     "async",    "await",   "dyn",   "fn",   "self",  "Self",  "crate",    "super",
+                           "try",    "abstract", "become",  "box",   "do",   "final", "macro", "override", "priv",
+                           "typeof", "unsized",  "virtual", "yield", "true", "false", "where", "static"}) {
     EXPECT_TRUE(is_keyword(word)) << word;
   }
   for (const char* word : {"union", "default", "macro_rules", "auto", "r#fn", "Fn", "_", "raw", ""}) {

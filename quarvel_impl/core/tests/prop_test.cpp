@@ -40,25 +40,26 @@ TEST_P(StructRoles, PicksEachRoleByAttributeThenConvention) {
   EXPECT_EQ(describe(s.distinct_backtrace_field()), c.distinct_backtrace);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StructRoles,
-    ::testing::Values(
-        RoleCase{"struct E { source: io::Error }", "source", "-", "-", "-"},
-        // An attribute beats the name, even on a later field.
-        RoleCase{"struct E { source: A, #[source] cause: B }", "cause", "-", "-", "-"},
-        RoleCase{"struct E { #[from] inner: A }", "inner", "inner", "-", "-"},
-        // `#[from]` beats the name too.
-        RoleCase{"struct E { source: A, #[from] inner: B }", "inner", "inner", "-", "-"},
-        RoleCase{"struct E(#[from] A, Backtrace);", "#0", "#0", "#1", "#1"},
-        RoleCase{"struct E { #[from] #[backtrace] inner: A }", "inner", "inner", "inner", "-"},
-        RoleCase{"struct E { a: Backtrace, #[backtrace] b: Backtrace }", "-", "-", "b", "b"},
-        RoleCase{"struct E { #[backtrace] b: Trace, a: std::backtrace::Backtrace }", "-", "-", "b", "b"},
-        RoleCase{"struct E { trace: Option<Backtrace> }", "-", "-", "-", "-"},
-        RoleCase{"struct E { #[backtrace] trace: Option<Backtrace> }", "-", "-", "trace", "trace"},
-        // Neither a raw `r#source` nor a tuple field is a source by convention.
-        RoleCase{"struct E { r#source: A }", "-", "-", "-", "-"},
-        RoleCase{"struct E(A, B);", "-", "-", "-", "-"},
-        RoleCase{"struct E;", "-", "-", "-", "-"}));
+const RoleCase kStructRolesCases[] = {
+    RoleCase{"struct E { source: io::Error }", "source", "-", "-", "-"},
+    // An attribute beats the name, even on a later field.
+    RoleCase{"struct E { source: A, #[source] cause: B }", "cause", "-", "-", "-"},
+    RoleCase{"struct E { #[from] inner: A }", "inner", "inner", "-", "-"},
+    // `#[from]` beats the name too.
+    RoleCase{"struct E { source: A, #[from] inner: B }", "inner", "inner", "-", "-"},
+    RoleCase{"struct E(#[from] A, Backtrace);", "#0", "#0", "#1", "#1"},
+    RoleCase{"struct E { #[from] #[backtrace] inner: A }", "inner", "inner", "inner", "-"},
+    RoleCase{"struct E { a: Backtrace, #[backtrace] b: Backtrace }", "-", "-", "b", "b"},
+    RoleCase{"struct E { #[backtrace] b: Trace, a: std::backtrace::Backtrace }", "-", "-", "b", "b"},
+    RoleCase{"struct E { trace: Option<Backtrace> }", "-", "-", "-", "-"},
+    RoleCase{"struct E { #[backtrace] trace: Option<Backtrace> }", "-", "-", "trace", "trace"},
+    // Neither a raw `r#source` nor a tuple field is a source by convention.
+    RoleCase{"struct E { r#source: A }", "-", "-", "-", "-"},
+    RoleCase{"struct E(A, B);", "-", "-", "-", "-"},
+    RoleCase{"struct E;", "-", "-", "-", "-"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, StructRoles, ::testing::ValuesIn(kStructRolesCases));
 
 struct BacktraceTypeCase {
   const char* ty;
@@ -76,18 +77,16 @@ TEST_P(BacktraceType, JudgesByLastPathSegmentOnly) {
   EXPECT_EQ(f.is_backtrace(), c.is_backtrace) << c.ty;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BacktraceType,
-                         ::testing::Values(BacktraceTypeCase{"Backtrace", true},
-                                           BacktraceTypeCase{"std::backtrace::Backtrace", true},
-                                           BacktraceTypeCase{"::a::b::Backtrace", true},
-                                           BacktraceTypeCase{"<X as Tr>::Backtrace", true},
-                                           BacktraceTypeCase{"Option<Backtrace>", false},
-                                           BacktraceTypeCase{"Box<Backtrace>", false},
-                                           BacktraceTypeCase{"&'static Backtrace", false},
-                                           BacktraceTypeCase{"Backtrace<T>", false},
-                                           BacktraceTypeCase{"MyBacktrace", false},
-                                           BacktraceTypeCase{"Backtrace::Inner", false},
-                                           BacktraceTypeCase{"(Backtrace)", false}));
+const BacktraceTypeCase kBacktraceTypeCases[] = {
+    BacktraceTypeCase{"Backtrace", true},           BacktraceTypeCase{"std::backtrace::Backtrace", true},
+    BacktraceTypeCase{"::a::b::Backtrace", true},   BacktraceTypeCase{"<X as Tr>::Backtrace", true},
+    BacktraceTypeCase{"Option<Backtrace>", false},  BacktraceTypeCase{"Box<Backtrace>", false},
+    BacktraceTypeCase{"&'static Backtrace", false}, BacktraceTypeCase{"Backtrace<T>", false},
+    BacktraceTypeCase{"MyBacktrace", false},        BacktraceTypeCase{"Backtrace::Inner", false},
+    BacktraceTypeCase{"(Backtrace)", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, BacktraceType, ::testing::ValuesIn(kBacktraceTypeCases));
 
 TEST(SourceSpan, PrefersSourceThenFromAttributeThenMember) {
   Model model("struct E { #[from] #[source] a: A, #[from] b: B, c: C }");
@@ -125,23 +124,24 @@ TEST_P(EnumQueries, AnswerOverAllVariants) {
   EXPECT_EQ(e.has_backtrace(), c.has_backtrace);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EnumQueries,
-    ::testing::Values(
-        EnumCase{"enum E {}", false, true, false},
-        EnumCase{"enum E { A, B(X) }", false, false, false},
-        EnumCase{"enum E { A, B(#[source] X) }", true, false, false},
-        EnumCase{"enum E { A { source: X } }", true, false, false},
-        // One message is enough for a Display impl.
-        EnumCase{"enum E { #[error(\"a\")] A, B }", false, true, false},
-        EnumCase{"#[error(\"e\")] enum E { A, B }", false, true, false},
-        // Transparent everywhere, directly or inherited from the enum.
-        EnumCase{"enum E { #[error(transparent)] A(X), #[error(transparent)] B(Y) }", true, true, false},
-        EnumCase{"#[error(transparent)] enum E { A(X), B(Y) }", true, true, false},
-        // Only some variants transparent and no message: no Display.
-        EnumCase{"enum E { #[error(transparent)] A(X), B }", true, false, false},
-        EnumCase{"enum E { A, B { trace: Backtrace } }", false, false, true},
-        EnumCase{"enum E { A { #[backtrace] t: Option<Backtrace> } }", false, false, true}));
+const EnumCase kEnumQueriesCases[] = {
+    EnumCase{"enum E {}", false, true, false},
+    EnumCase{"enum E { A, B(X) }", false, false, false},
+    EnumCase{"enum E { A, B(#[source] X) }", true, false, false},
+    EnumCase{"enum E { A { source: X } }", true, false, false},
+    // One message is enough for a Display impl.
+    EnumCase{"enum E { #[error(\"a\")] A, B }", false, true, false},
+    EnumCase{"#[error(\"e\")] enum E { A, B }", false, true, false},
+    // Transparent everywhere, directly or inherited from the enum.
+    EnumCase{"enum E { #[error(transparent)] A(X), #[error(transparent)] B(Y) }", true, true, false},
+    EnumCase{"#[error(transparent)] enum E { A(X), B(Y) }", true, true, false},
+    // Only some variants transparent and no message: no Display.
+    EnumCase{"enum E { #[error(transparent)] A(X), B }", true, false, false},
+    EnumCase{"enum E { A, B { trace: Backtrace } }", false, false, true},
+    EnumCase{"enum E { A { #[backtrace] t: Option<Backtrace> } }", false, false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, EnumQueries, ::testing::ValuesIn(kEnumQueriesCases));
 
 }  // namespace
 }  // namespace quarvel

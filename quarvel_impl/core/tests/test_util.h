@@ -31,8 +31,7 @@ inline std::string canon(std::string_view text) { return to_text(tokens(text)); 
 struct ParsedSource {
   explicit ParsedSource(std::string_view text) : source(lex_ok(text)) {
     Result<ParsedDecl> parsed = parse_derive_input(source.tokens);
-    EXPECT_TRUE(parsed.ok()) << "parse error: " << (parsed.ok() ? "" : parsed.error().message())
-                             << " in: " << text;
+    EXPECT_TRUE(parsed.ok()) << "parse error: " << (parsed.ok() ? "" : parsed.error().message()) << " in: " << text;
     if (parsed.ok()) decl = std::move(*parsed);
     decl.tokens = &source.tokens;
   }
@@ -48,5 +47,4 @@ struct ParsedSource {
 }  // namespace quarvel::testing
 
 // Expects the stream to hold exactly the tokens written in `expected`.
-#define EXPECT_TOKENS(stream, expected) \
-  EXPECT_EQ(::quarvel::to_text(stream), ::quarvel::testing::canon(expected))
+#define EXPECT_TOKENS(stream, expected) EXPECT_EQ(::quarvel::to_text(stream), ::quarvel::testing::canon(expected))

@@ -60,8 +60,7 @@ Outcome validate_source(std::string_view text) {
   Status status = input->validate();
   if (status) return {true, "", ""};
   const ErrorEntry& entry = status.error().entries().front();
-  return {false, entry.message,
-          describe(locate(source, entry.start_span), locate(source, entry.end_span))};
+  return {false, entry.message, describe(locate(source, entry.start_span), locate(source, entry.end_span))};
 }
 
 struct Case {
@@ -144,8 +143,8 @@ TEST(ValidateFields, DuplicatesAndMisplacedErrorAttributes) {
       // Within one field, `from` is looked at before `source`.
       {"struct E { #[source] #[from] a: A, #[source] #[from] b: B }", kDupFrom, "#[from]", 2},
       // The walk goes field by field: an earlier field's duplicate wins over a later one.
-      {"struct E { #[backtrace] a: A, #[from] b: B, #[backtrace] c: C, #[from] d: D }", kDupBacktrace,
-       "#[backtrace]", 2},
+      {"struct E { #[backtrace] a: A, #[from] b: B, #[backtrace] c: C, #[from] d: D }", kDupBacktrace, "#[backtrace]",
+       2},
       {"struct E(#[error(transparent)] A);", kTransparentOnField, "#[error(transparent)]"},
       {"struct E { #[error(\"x\")] a: A }", kDisplayOnField, "#[error(\"x\")]"},
       // The walk over all fields comes before the per-field display check.
@@ -248,8 +247,7 @@ TEST(ValidateEnum, MissingDisplay) {
 TEST(ValidateEnum, FromTypesDiffer) {
   run_cases({
       {"#[error(\"x\")] enum E { A(#[from] io::Error), B(#[from] std::io::Error) }", ""},
-      {"#[error(\"x\")] enum E { A(#[from] io::Error), B(#[from] io::Error) }", kSameFromType, "#[from] io::Error",
-       2},
+      {"#[error(\"x\")] enum E { A(#[from] io::Error), B(#[from] io::Error) }", kSameFromType, "#[from] io::Error", 2},
       // Spacing is not part of the type text; the span runs from the first attribute to the type.
       {"#[error(\"x\")] enum E { A(#[from] io::Error), B { #[from] #[source] e: io :: Error } }", kSameFromType,
        "#[from] #[source] e: io :: Error"},

@@ -74,18 +74,14 @@ std::vector<std::string> records(const Bytes& b) {
         out.push_back("open " + std::to_string(span) + " " + std::to_string(b[p++]));
         break;
       }
-      case 4:
-        out.push_back("close");
-        break;
+      case 4: out.push_back("close"); break;
       case 5: {
         uint32_t index = u32();
         uint32_t span = u32();
         out.push_back("tree " + std::to_string(index) + (span == kKeepSpan ? " keep" : " " + std::to_string(span)));
         break;
       }
-      default:
-        out.push_back("bad record");
-        return out;
+      default: out.push_back("bad record"); return out;
     }
   }
   return out;
@@ -223,10 +219,10 @@ TEST(EncodeOutput, FreshTokensKeepKindsSpacingDelimitersAndNesting) {
   out.close_group(outer);
   out.ident("x", Span::call_site());
   const std::string p = std::to_string(raw(4));
-  EXPECT_EQ(records(encode_output(out, input)),
-            (std::vector<std::string>{"punct " + p + " : joint", "punct " + p + " :", "ident 0 r#type", "open 0 1",
-                                      "open 0 3", "literal 0 \"m\"", "close", "open 0 2", "close", "close",
-                                      "ident 0 x"}));
+  EXPECT_EQ(
+      records(encode_output(out, input)),
+      (std::vector<std::string>{"punct " + p + " : joint", "punct " + p + " :", "ident 0 r#type", "open 0 1",
+                                "open 0 3", "literal 0 \"m\"", "close", "open 0 2", "close", "close", "ident 0 x"}));
 }
 
 TEST(EncodeOutput, OriginsOutsideTheInputAreIgnoredAndBadLengthsStayBalanced) {

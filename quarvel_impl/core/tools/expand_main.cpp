@@ -90,8 +90,10 @@ void print_diagnostic(const Source& src, SourcePos begin, SourcePos end, std::st
   std::string marks;
   const size_t start = byte_of_column(line, begin.column);
   for (size_t i = 0; i < start; ++i) {
-    if (line[i] == '\t') marks += '\t';
-    else if (!is_utf8_continuation(line[i])) marks += ' ';
+    if (line[i] == '\t')
+      marks += '\t';
+    else if (!is_utf8_continuation(line[i]))
+      marks += ' ';
   }
   uint32_t width = 1;
   if (end.line == begin.line && end.column > begin.column) {
@@ -125,9 +127,9 @@ bool names_error(const TokenStream& ts, uint32_t begin, uint32_t end) {
 
 // One derive request found in the source.
 struct DeriveSite {
-  TokenRange item;         // first outer attribute through the end of the item
-  TokenRange derive_attr;  // the `#[derive(...)]` naming Error
-  uint32_t error_path = 0; // the `Error` token inside it: the macro's call site
+  TokenRange item;          // first outer attribute through the end of the item
+  TokenRange derive_attr;   // the `#[derive(...)]` naming Error
+  uint32_t error_path = 0;  // the `Error` token inside it: the macro's call site
 };
 
 // When the attribute `#[...]` at `pound` is a derive list naming Error,

@@ -33,11 +33,17 @@ struct DisplayThenDebug {
 
 #[test]
 fn named_and_positional_fields() {
-    let e = NamedFields { name: "ann".into(), count: 3 };
+    let e = NamedFields {
+        name: "ann".into(),
+        count: 3,
+    };
     assert_eq!(e.to_string(), "user ann has 3 items");
     assert_eq!(TupleFields(7, "x").to_string(), "tuple x before 7, again 7");
     assert_eq!(DebugThenDisplay("hi".into()).to_string(), "\"hi\" then hi");
-    assert_eq!(DisplayThenDebug { s: "hi".into() }.to_string(), "hi then \"hi\"");
+    assert_eq!(
+        DisplayThenDebug { s: "hi".into() }.to_string(),
+        "hi then \"hi\""
+    );
 }
 
 // ---- format specs ----------------------------------------------------------
@@ -57,12 +63,20 @@ struct TupleSpecs(i32, Option<u8>);
 
 #[test]
 fn format_specs_apply_to_fields() {
-    let e = Specs { word: "abc", n: 255, list: vec![1, 2], f: 1234.56 };
+    let e = Specs {
+        word: "abc",
+        n: 255,
+        list: vec![1, 2],
+        f: 1234.56,
+    };
     assert_eq!(
         e.to_string(),
         "[     abc] [abc  ] [0xff] [FF] [377] [11111111] [[1, 2]] [1.235e3] [1.23456E3] [1234.6]"
     );
-    assert_eq!(TupleSpecs(-4, Some(1)).to_string(), "    -4|Some(\n    1,\n)");
+    assert_eq!(
+        TupleSpecs(-4, Some(1)).to_string(),
+        "    -4|Some(\n    1,\n)"
+    );
 }
 
 // ---- escaped braces, raw names, plain text -------------------------------
@@ -99,7 +113,10 @@ fn braces_and_raw_names() {
     assert_eq!(OnlyEscapedBraces.to_string(), "only {braces} here");
     assert_eq!(Plain.to_string(), "plain text, no placeholders");
     assert_eq!(RawLiteral { v: 1 }.to_string(), "raw \"quoted\" 1");
-    assert_eq!(RawField { r#type: "t" }.to_string(), "type is t, debug \"t\"");
+    assert_eq!(
+        RawField { r#type: "t" }.to_string(),
+        "type is t, debug \"t\""
+    );
 }
 
 // ---- the user's own arguments ---------------------------------------------
@@ -168,20 +185,23 @@ struct PositionalAfterTupleField(u8);
 #[test]
 fn names_outside_the_fields_and_positional_arguments() {
     assert_eq!(NotFields { size: 11 }.to_string(), "11 exceeds 10 MB");
-    assert_eq!(PositionalMixed { a: 'q', b: 2 }.to_string(), "first q 3 2 10");
+    assert_eq!(
+        PositionalMixed { a: 'q', b: 2 }.to_string(),
+        "first q 3 2 10"
+    );
     assert_eq!(PositionalAfterTupleField(5).to_string(), "5 arg");
 }
 
 // ---- trailing commas ---------------------------------------------------------
 
 #[derive(Error, Debug)]
-#[error("{a}",)]
+#[error("{a}")]
 struct CommaOnly {
     a: u8,
 }
 
 #[derive(Error, Debug)]
-#[error("{a} {}", 7,)]
+#[error("{a} {}", 7)]
 struct CommaAfterPositional {
     a: u8,
 }
@@ -219,10 +239,21 @@ struct BorrowedPath<'a> {
 
 #[test]
 fn paths_are_shown_through_the_adapter() {
-    let e = ReadFailed { path: PathBuf::from("/tmp/in.txt") };
+    let e = ReadFailed {
+        path: PathBuf::from("/tmp/in.txt"),
+    };
     assert_eq!(e.to_string(), "cannot read /tmp/in.txt");
-    assert_eq!(Missing(PathBuf::from("a/b")).to_string(), "a/b is missing (debug \"a/b\")");
-    assert_eq!(BorrowedPath { path: Path::new("c") }.to_string(), "borrowed c");
+    assert_eq!(
+        Missing(PathBuf::from("a/b")).to_string(),
+        "a/b is missing (debug \"a/b\")"
+    );
+    assert_eq!(
+        BorrowedPath {
+            path: Path::new("c")
+        }
+        .to_string(),
+        "borrowed c"
+    );
 }
 
 // ---- inherited enum messages ---------------------------------------------------
@@ -233,7 +264,9 @@ enum Operation {
     Read(u32),
     Write(String),
     #[error("other {code:#x}")]
-    Other { code: u16 },
+    Other {
+        code: u16,
+    },
 }
 
 #[derive(Error, Debug)]
@@ -246,10 +279,20 @@ enum Shared {
 #[test]
 fn inherited_messages_are_expanded_per_variant() {
     assert_eq!(Operation::Read(3).to_string(), "operation failed on 3");
-    assert_eq!(Operation::Write("w".into()).to_string(), "operation failed on w");
+    assert_eq!(
+        Operation::Write("w".into()).to_string(),
+        "operation failed on w"
+    );
     assert_eq!(Operation::Other { code: 31 }.to_string(), "other 0x1f");
     assert_eq!(Shared::A { id: 1 }.to_string(), "1: fixed");
-    assert_eq!(Shared::B { id: "b", extra: true }.to_string(), "b: fixed");
+    assert_eq!(
+        Shared::B {
+            id: "b",
+            extra: true
+        }
+        .to_string(),
+        "b: fixed"
+    );
 }
 
 // ---- generic fields and their inferred bounds ------------------------------------
@@ -295,9 +338,22 @@ struct OnlyDebug;
 
 #[test]
 fn generic_fields_get_the_bounds_they_need() {
-    let e = GenericFields { value: vec![1, 2], label: "l", bits: 255u8 };
+    let e = GenericFields {
+        value: vec![1, 2],
+        label: "l",
+        bits: 255u8,
+    };
     assert_eq!(e.to_string(), "debug [1, 2], display l, hex 0xff");
-    assert_eq!(GenericEnum::<OnlyDebug, u8>::Got(OnlyDebug).to_string(), "got OnlyDebug");
-    assert_eq!(GenericEnum::<OnlyDebug, u8>::Shown { shown: 2 }.to_string(), "shown 2");
-    assert_eq!(DisplayOnlyWrapper(OnlyDisplay).to_string(), "wrapped only-display");
+    assert_eq!(
+        GenericEnum::<OnlyDebug, u8>::Got(OnlyDebug).to_string(),
+        "got OnlyDebug"
+    );
+    assert_eq!(
+        GenericEnum::<OnlyDebug, u8>::Shown { shown: 2 }.to_string(),
+        "shown 2"
+    );
+    assert_eq!(
+        DisplayOnlyWrapper(OnlyDisplay).to_string(),
+        "wrapped only-display"
+    );
 }

@@ -51,7 +51,9 @@ enum Messages {
     #[error("first {}", .0)]
     First(i32),
     #[error("second {}", .detail)]
-    Second { detail: &'static str },
+    Second {
+        detail: &'static str,
+    },
     Inherited,
 }
 
@@ -59,7 +61,10 @@ enum Messages {
 fn display_writes_each_message() {
     assert_eq!(Plain.to_string(), "plain text with {braces}");
     assert_eq!(Positional(7, 3).to_string(), "code 7 at 3:4");
-    let named = NamedArgs { count: 2, name: "x".into() };
+    let named = NamedArgs {
+        count: 2,
+        name: "x".into(),
+    };
     assert_eq!(named.to_string(), "2 of \"x\"");
     assert_eq!(Messages::First(-1).to_string(), "first -1");
     assert_eq!(Messages::Second { detail: "d" }.to_string(), "second d");
@@ -120,21 +125,34 @@ struct OptionalBox {
 
 #[test]
 fn source_follows_attribute_name_and_option() {
-    let by_name = ByName { source: ByAttribute { cause: Leaf } };
+    let by_name = ByName {
+        source: ByAttribute { cause: Leaf },
+    };
     assert_eq!(chain(&by_name), ["by attribute", "leaf failure"]);
-    let beats = AttributeBeatsName { source: io_error("io"), real: Leaf };
+    let beats = AttributeBeatsName {
+        source: io_error("io"),
+        real: Leaf,
+    };
     assert_eq!(chain(&beats), ["leaf failure"]);
-    assert!(NoSource { cause: io_error("io") }.source().is_none());
+    assert!(NoSource {
+        cause: io_error("io")
+    }
+    .source()
+    .is_none());
     assert_eq!(chain(&Optional { cause: Some(Leaf) }), ["leaf failure"]);
     assert!(Optional { cause: None }.source().is_none());
 }
 
 #[test]
 fn source_reaches_through_boxed_trait_objects() {
-    let boxed = Boxed { source: Box::new(io_error("inner io")) };
+    let boxed = Boxed {
+        source: Box::new(io_error("inner io")),
+    };
     assert_eq!(chain(&boxed), ["inner io"]);
     assert_eq!(chain(&BoxedPlain(Box::new(Leaf))), ["leaf failure"]);
-    let optional = OptionalBox { source: Some(Box::new(Leaf)) };
+    let optional = OptionalBox {
+        source: Some(Box::new(Leaf)),
+    };
     assert_eq!(chain(&optional), ["leaf failure"]);
     assert!(OptionalBox { source: None }.source().is_none());
     // The returned source is the very value stored in the field.
@@ -151,7 +169,10 @@ enum Sources {
     #[error("named")]
     Named { source: io::Error },
     #[error("optional")]
-    Maybe { #[source] inner: Option<io::Error> },
+    Maybe {
+        #[source]
+        inner: Option<io::Error>,
+    },
     #[error(transparent)]
     Forward(ByAttribute),
 }
@@ -160,8 +181,18 @@ enum Sources {
 fn enum_source_per_variant() {
     assert!(Sources::Nothing.source().is_none());
     assert_eq!(chain(&Sources::Attr(Leaf)), ["leaf failure"]);
-    assert_eq!(chain(&Sources::Named { source: io_error("n") }), ["n"]);
-    assert_eq!(chain(&Sources::Maybe { inner: Some(io_error("m")) }), ["m"]);
+    assert_eq!(
+        chain(&Sources::Named {
+            source: io_error("n")
+        }),
+        ["n"]
+    );
+    assert_eq!(
+        chain(&Sources::Maybe {
+            inner: Some(io_error("m"))
+        }),
+        ["m"]
+    );
     assert!(Sources::Maybe { inner: None }.source().is_none());
     // Transparent: the source of the inner error, and its display.
     let forward = Sources::Forward(ByAttribute { cause: Leaf });
@@ -183,10 +214,14 @@ struct OpaqueBox {
 
 #[test]
 fn transparent_struct_forwards_display_and_source() {
-    let opaque = Opaque(ByName { source: ByAttribute { cause: Leaf } });
+    let opaque = Opaque(ByName {
+        source: ByAttribute { cause: Leaf },
+    });
     assert_eq!(opaque.to_string(), "by name");
     assert_eq!(chain(&opaque), ["by attribute", "leaf failure"]);
-    let boxed = OpaqueBox { inner: Box::new(ByAttribute { cause: Leaf }) };
+    let boxed = OpaqueBox {
+        inner: Box::new(ByAttribute { cause: Leaf }),
+    };
     assert_eq!(boxed.to_string(), "by attribute");
     assert_eq!(chain(&boxed), ["leaf failure"]);
 }
@@ -198,7 +233,10 @@ enum AppError {
     #[error("io")]
     Io(#[from] io::Error),
     #[error("fmt")]
-    Fmt { #[from] source: fmt::Error },
+    Fmt {
+        #[from]
+        source: fmt::Error,
+    },
     #[error(transparent)]
     Leaf(#[from] Leaf),
 }
@@ -257,9 +295,18 @@ struct ExplicitAndField(u8);
 
 #[test]
 fn shorthand_displays_paths_and_reuses_one_binding() {
-    assert_eq!(OpenError { path: PathBuf::from("/tmp/x") }.to_string(), "cannot open /tmp/x");
+    assert_eq!(
+        OpenError {
+            path: PathBuf::from("/tmp/x")
+        }
+        .to_string(),
+        "cannot open /tmp/x"
+    );
     assert_eq!(PathTwice("a/b".into()).to_string(), "in a/b: \"a/b\"");
-    assert_eq!(SameFieldManyTraits { value: 255 }.to_string(), "value 255 debug 255 hex 0xff");
+    assert_eq!(
+        SameFieldManyTraits { value: 255 }.to_string(),
+        "value 255 debug 255 hex 0xff"
+    );
     assert_eq!(ExplicitAndField(3).to_string(), "job failed after 3 tries");
 }
 
@@ -270,7 +317,9 @@ fn generated_types_work_as_trait_objects() {
     let errors: Vec<Box<dyn std::error::Error + Send + Sync>> = vec![
         Box::new(Plain),
         Box::new(AppError::from(fmt::Error)),
-        Box::new(Opaque(ByName { source: ByAttribute { cause: Leaf } })),
+        Box::new(Opaque(ByName {
+            source: ByAttribute { cause: Leaf },
+        })),
     ];
     let texts: Vec<String> = errors.iter().map(ToString::to_string).collect();
     assert_eq!(texts, ["plain text with {braces}", "fmt", "by name"]);

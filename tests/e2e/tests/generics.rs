@@ -59,9 +59,17 @@ fn display_bound_follows_the_placeholder() {
     assert_eq!(Shown(5).to_string(), "shown 5");
     assert_eq!(Shown("text").to_string(), "shown text");
     // `{:?}` asks only Debug of the field.
-    assert_eq!(Debugged { inner: OnlyDebug(1) }.to_string(), "debugged OnlyDebug(1)");
+    assert_eq!(
+        Debugged {
+            inner: OnlyDebug(1)
+        }
+        .to_string(),
+        "debugged OnlyDebug(1)"
+    );
     assert_eq!(Both { value: 'c' }.to_string(), "both c / 'c'");
-    let unused: Unused<OnlyDisplay> = Unused { marker: std::marker::PhantomData };
+    let unused: Unused<OnlyDisplay> = Unused {
+        marker: std::marker::PhantomData,
+    };
     assert_eq!(unused.to_string(), "unused parameter");
 }
 
@@ -101,14 +109,18 @@ enum Either<A, B> {
 
 #[test]
 fn generic_sources_are_returned() {
-    let wrapping = Wrapping { source: io::Error::new(io::ErrorKind::Other, "inner") };
+    let wrapping = Wrapping {
+        source: io::Error::new(io::ErrorKind::Other, "inner"),
+    };
     assert_eq!(wrapping.source().unwrap().to_string(), "inner");
     let maybe = MaybeWrapping { cause: Some(Leaf) };
     assert_eq!(maybe.source().unwrap().to_string(), "leaf");
     assert!(MaybeWrapping::<Leaf> { cause: None }.source().is_none());
     let left: Either<Leaf, io::Error> = Either::Left(Leaf);
     assert_eq!(left.source().unwrap().to_string(), "leaf");
-    let right: Either<Leaf, Wrapping<Leaf>> = Either::Right { source: Wrapping { source: Leaf } };
+    let right: Either<Leaf, Wrapping<Leaf>> = Either::Right {
+        source: Wrapping { source: Leaf },
+    };
     let first = right.source().unwrap();
     assert_eq!(first.to_string(), "wrapping");
     assert_eq!(first.source().unwrap().to_string(), "leaf");
@@ -118,7 +130,9 @@ fn generic_sources_are_returned() {
 
 #[test]
 fn generic_source_can_be_boxed() {
-    let boxed: Wrapping<Box<Leaf>> = Wrapping { source: Box::new(Leaf) };
+    let boxed: Wrapping<Box<Leaf>> = Wrapping {
+        source: Box::new(Leaf),
+    };
     assert_eq!(boxed.source().unwrap().to_string(), "leaf");
     // With a generic field the source is the field's value itself: the box.
     assert!(boxed.source().unwrap().is::<Box<Leaf>>());
@@ -162,7 +176,7 @@ where
 struct TrailingComma<T, U>(T, U)
 where
     T: Copy,
-    U: Clone,;
+    U: Clone;
 
 #[derive(Error, Debug)]
 #[error("borrowed {message}")]
@@ -181,7 +195,10 @@ struct RefField<'a, T: ?Sized + Display>(&'a T);
 #[test]
 fn own_predicates_and_non_type_parameters() {
     assert_eq!(Constrained(String::from("c")).to_string(), "c");
-    assert_eq!(TrailingComma(1, String::from("two")).to_string(), "1 and two");
+    assert_eq!(
+        TrailingComma(1, String::from("two")).to_string(),
+        "1 and two"
+    );
     let text = String::from("local");
     let borrowed = Borrowed { message: &text };
     assert_eq!(borrowed.to_string(), "borrowed local");

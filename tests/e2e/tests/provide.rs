@@ -36,11 +36,18 @@ struct Marked {
 
 #[test]
 fn struct_offers_its_backtrace_field() {
-    let error = WithBacktrace { backtrace: Backtrace::capture() };
+    let error = WithBacktrace {
+        backtrace: Backtrace::capture(),
+    };
     let offered = request_ref::<Backtrace>(&error).expect("a backtrace");
     assert!(same(offered, &error.backtrace));
-    let marked = Marked { trace: Some(Backtrace::disabled()) };
-    assert!(same(request_ref::<Backtrace>(&marked).unwrap(), marked.trace.as_ref().unwrap()));
+    let marked = Marked {
+        trace: Some(Backtrace::disabled()),
+    };
+    assert!(same(
+        request_ref::<Backtrace>(&marked).unwrap(),
+        marked.trace.as_ref().unwrap()
+    ));
     assert!(request_ref::<Backtrace>(&Marked { trace: None }).is_none());
 }
 
@@ -59,7 +66,10 @@ struct ConvertedOption(#[from] io::Error, #[backtrace] Option<Backtrace>);
 #[test]
 fn from_captures_a_new_backtrace() {
     let converted = Converted::from(io_error());
-    assert!(same(request_ref::<Backtrace>(&converted).unwrap(), &converted.backtrace));
+    assert!(same(
+        request_ref::<Backtrace>(&converted).unwrap(),
+        &converted.backtrace
+    ));
     let option = ConvertedOption::from(io_error());
     assert!(option.1.is_some());
     assert!(request_ref::<Backtrace>(&option).is_some());
@@ -82,13 +92,34 @@ struct OuterWithOwn {
 
 #[test]
 fn struct_forwards_the_request_to_its_source() {
-    let outer = Outer { inner: WithBacktrace { backtrace: Backtrace::disabled() } };
-    assert!(same(request_ref::<Backtrace>(&outer).unwrap(), &outer.inner.backtrace));
+    let outer = Outer {
+        inner: WithBacktrace {
+            backtrace: Backtrace::disabled(),
+        },
+    };
+    assert!(same(
+        request_ref::<Backtrace>(&outer).unwrap(),
+        &outer.inner.backtrace
+    ));
     // The source answers first; the outer backtrace only when it has none.
-    let both = OuterWithOwn { source: Marked { trace: Some(Backtrace::disabled()) }, backtrace: Backtrace::disabled() };
-    assert!(same(request_ref::<Backtrace>(&both).unwrap(), both.source.trace.as_ref().unwrap()));
-    let own = OuterWithOwn { source: Marked { trace: None }, backtrace: Backtrace::disabled() };
-    assert!(same(request_ref::<Backtrace>(&own).unwrap(), &own.backtrace));
+    let both = OuterWithOwn {
+        source: Marked {
+            trace: Some(Backtrace::disabled()),
+        },
+        backtrace: Backtrace::disabled(),
+    };
+    assert!(same(
+        request_ref::<Backtrace>(&both).unwrap(),
+        both.source.trace.as_ref().unwrap()
+    ));
+    let own = OuterWithOwn {
+        source: Marked { trace: None },
+        backtrace: Backtrace::disabled(),
+    };
+    assert!(same(
+        request_ref::<Backtrace>(&own).unwrap(),
+        &own.backtrace
+    ));
 }
 
 #[derive(Error, Debug)]
@@ -98,11 +129,23 @@ enum Variants {
     #[error("own")]
     Own { backtrace: Backtrace },
     #[error("through")]
-    Through(#[source] #[backtrace] WithBacktrace),
+    Through(
+        #[source]
+        #[backtrace]
+        WithBacktrace,
+    ),
     #[error("optional through")]
-    OptionalThrough { #[source] #[backtrace] inner: Option<WithBacktrace> },
+    OptionalThrough {
+        #[source]
+        #[backtrace]
+        inner: Option<WithBacktrace>,
+    },
     #[error("io")]
-    Io { #[from] source: io::Error, backtrace: Backtrace },
+    Io {
+        #[from]
+        source: io::Error,
+        backtrace: Backtrace,
+    },
     #[error(transparent)]
     Transparent(WithBacktrace),
 }
@@ -110,20 +153,37 @@ enum Variants {
 #[test]
 fn enum_arms_offer_or_forward() {
     assert!(request_ref::<Backtrace>(&Variants::Plain).is_none());
-    let own = Variants::Own { backtrace: Backtrace::disabled() };
-    let Variants::Own { backtrace } = &own else { unreachable!() };
+    let own = Variants::Own {
+        backtrace: Backtrace::disabled(),
+    };
+    let Variants::Own { backtrace } = &own else {
+        unreachable!()
+    };
     assert!(same(request_ref::<Backtrace>(&own).unwrap(), backtrace));
-    let through = Variants::Through(WithBacktrace { backtrace: Backtrace::disabled() });
-    let Variants::Through(inner) = &through else { unreachable!() };
-    assert!(same(request_ref::<Backtrace>(&through).unwrap(), &inner.backtrace));
+    let through = Variants::Through(WithBacktrace {
+        backtrace: Backtrace::disabled(),
+    });
+    let Variants::Through(inner) = &through else {
+        unreachable!()
+    };
+    assert!(same(
+        request_ref::<Backtrace>(&through).unwrap(),
+        &inner.backtrace
+    ));
     assert!(request_ref::<Backtrace>(&Variants::OptionalThrough { inner: None }).is_none());
-    let some = Variants::OptionalThrough { inner: Some(WithBacktrace { backtrace: Backtrace::disabled() }) };
+    let some = Variants::OptionalThrough {
+        inner: Some(WithBacktrace {
+            backtrace: Backtrace::disabled(),
+        }),
+    };
     assert!(request_ref::<Backtrace>(&some).is_some());
     let io = Variants::from(io_error());
     assert!(matches!(io, Variants::Io { .. }));
     assert!(request_ref::<Backtrace>(&io).is_some());
     // A transparent variant has no backtrace field, so nothing is offered for it.
-    let transparent = Variants::Transparent(WithBacktrace { backtrace: Backtrace::disabled() });
+    let transparent = Variants::Transparent(WithBacktrace {
+        backtrace: Backtrace::disabled(),
+    });
     assert!(request_ref::<Backtrace>(&transparent).is_none());
 }
 
@@ -145,9 +205,23 @@ struct BoxedSource {
 
 #[test]
 fn generic_and_boxed_sources_forward() {
-    let generic = GenericSource { inner: WithBacktrace { backtrace: Backtrace::disabled() } };
-    assert!(same(request_ref::<Backtrace>(&generic).unwrap(), &generic.inner.backtrace));
-    let boxed = BoxedSource { inner: Box::new(WithBacktrace { backtrace: Backtrace::disabled() }) };
+    let generic = GenericSource {
+        inner: WithBacktrace {
+            backtrace: Backtrace::disabled(),
+        },
+    };
+    assert!(same(
+        request_ref::<Backtrace>(&generic).unwrap(),
+        &generic.inner.backtrace
+    ));
+    let boxed = BoxedSource {
+        inner: Box::new(WithBacktrace {
+            backtrace: Backtrace::disabled(),
+        }),
+    };
     assert!(request_ref::<Backtrace>(&boxed).is_some());
-    assert!(request_ref::<Backtrace>(&BoxedSource { inner: Box::new(io_error()) }).is_none());
+    assert!(request_ref::<Backtrace>(&BoxedSource {
+        inner: Box::new(io_error())
+    })
+    .is_none());
 }

@@ -55,7 +55,9 @@ pub enum Kinds {
     #[error("io")]
     Io(#[from] std::io::Error),
     #[error("optional")]
-    Optional { source: ::core::option::Option<Transparent> },
+    Optional {
+        source: ::core::option::Option<Transparent>,
+    },
     #[error("other")]
     Other(#[source] Transparent),
 }
@@ -101,7 +103,11 @@ pub mod backtraces {
     #[derive(quarvel::Error, ::core::fmt::Debug)]
     pub enum Variants {
         #[error("through")]
-        Through(#[backtrace] #[source] Converted),
+        Through(
+            #[backtrace]
+            #[source]
+            Converted,
+        ),
         #[error("optional")]
         Optional {
             #[backtrace]

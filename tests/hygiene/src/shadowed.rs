@@ -2,7 +2,13 @@
 //! names of the support traits and modules. User code here spells every
 //! standard item by its full path.
 
-#![allow(dead_code, non_snake_case, non_camel_case_types, non_upper_case_globals, unused_macros)]
+#![allow(
+    dead_code,
+    non_snake_case,
+    non_camel_case_types,
+    non_upper_case_globals,
+    unused_macros
+)]
 
 // ----- The shadows ----------------------------------------------------------
 
@@ -115,7 +121,8 @@ pub struct OptionalSource {
 #[derive(quarvel::Error, Debug)]
 #[error("boxed source")]
 pub struct BoxedSource {
-    pub source: ::std::boxed::Box<dyn ::std::error::Error + ::core::marker::Send + ::core::marker::Sync>,
+    pub source:
+        ::std::boxed::Box<dyn ::std::error::Error + ::core::marker::Send + ::core::marker::Sync>,
 }
 
 #[derive(quarvel::Error, Debug)]
@@ -151,7 +158,9 @@ pub enum Kinds {
     #[error("io")]
     Io(#[from] ::std::io::Error),
     #[error("optional {}", .source.is_some())]
-    Optional { source: ::core::option::Option<Converted> },
+    Optional {
+        source: ::core::option::Option<Converted>,
+    },
     #[error("maybe converted")]
     Maybe(#[from] ::core::option::Option<::core::fmt::Error>),
     #[error(transparent)]
@@ -260,7 +269,11 @@ pub mod backtraces {
     #[derive(quarvel::Error, Debug)]
     pub enum Variants {
         #[error("through")]
-        Through(#[backtrace] #[source] Own),
+        Through(
+            #[backtrace]
+            #[source]
+            Own,
+        ),
         #[error("maybe")]
         Maybe {
             #[backtrace]

@@ -65,7 +65,11 @@ pub enum Variants {
     },
     /// A source asked for its backtrace.
     #[error("through")]
-    Through(#[source] #[backtrace] Own),
+    Through(
+        #[source]
+        #[backtrace]
+        Own,
+    ),
     /// A conversion that captures a backtrace.
     #[error("both")]
     Both {

@@ -214,8 +214,7 @@ class Lexer {
     OpenGroup open = stack_.back();
     char expected = closing_of(text_[open.offset]);
     if (c != expected) {
-      return fail(std::string("mismatched closing delimiter: expected `") + expected + "`, found `" + c + "`",
-                  pos_);
+      return fail(std::string("mismatched closing delimiter: expected `") + expected + "`, found `" + c + "`", pos_);
     }
     stack_.pop_back();
     out_.tokens.close_group(open.token);
@@ -236,8 +235,8 @@ class Lexer {
       std::string_view body = text_.substr(begin + 2, end - begin - 2);
       pos_ = end;
       if (!body.empty() && body.back() == '\r') body.remove_suffix(1);
-      if (body.size() >= 1 && body[0] == '!') return emit_doc(true, body.substr(1), begin, end);
-      if (body.size() >= 1 && body[0] == '/' && (body.size() == 1 || body[1] != '/')) {
+      if (!body.empty() && body[0] == '!') return emit_doc(true, body.substr(1), begin, end);
+      if (!body.empty() && body[0] == '/' && (body.size() == 1 || body[1] != '/')) {
         return emit_doc(false, body.substr(1), begin, end);
       }
       return;
@@ -257,7 +256,7 @@ class Lexer {
     if (depth != 0) return fail("unterminated block comment", begin);
     pos_ = i;
     std::string_view body = text_.substr(begin + 2, i - begin - 4);
-    if (body.size() >= 1 && body[0] == '!') return emit_doc(true, body.substr(1), begin, i);
+    if (!body.empty() && body[0] == '!') return emit_doc(true, body.substr(1), begin, i);
     // `/**/` and `/***...` are plain comments.
     if (body.size() >= 2 && body[0] == '*' && body[1] != '*') return emit_doc(false, body.substr(1), begin, i);
   }
@@ -287,8 +286,7 @@ class Lexer {
     if (!ident_start_at(begin + 1)) return fail("unterminated character literal", begin);
     size_t name_begin = begin + 1;
     size_t name_end = scan_ident(name_begin);
-    if (text_.substr(name_begin, name_end - name_begin) == "r" && at(name_end) == '#' &&
-        ident_start_at(name_end + 1)) {
+    if (text_.substr(name_begin, name_end - name_begin) == "r" && at(name_end) == '#' && ident_start_at(name_end + 1)) {
       name_end = scan_ident(name_end + 1);
     }
     push_punct('\'', Spacing::Joint, span_of(begin, begin + 1));
@@ -417,12 +415,9 @@ SourceSpan locate(const LexedSource& source, Span span) {
   if (index >= source.locations.size()) return SourceSpan{};
   const TokenLocation& location = source.locations[index];
   switch (span.part()) {
-    case Span::Part::Open:
-      return location.open;
-    case Span::Part::Close:
-      return location.close;
-    default:
-      return location.whole;
+    case Span::Part::Open: return location.open;
+    case Span::Part::Close: return location.close;
+    default: return location.whole;
   }
 }
 

@@ -6,7 +6,6 @@ namespace {
 
 bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
-
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -47,10 +46,9 @@ void append_hex(std::string& out, uint32_t value) {
 // themselves: controls, and invisible format characters (including the
 // bidirectional overrides the compiler refuses in literals).
 bool needs_unicode_escape(uint32_t code) {
-  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0xAD ||
-         (code >= 0x200B && code <= 0x200F) || (code >= 0x2028 && code <= 0x202E) ||
-         (code >= 0x2060 && code <= 0x206F) || code == 0xFEFF || (code >= 0xFFF9 && code <= 0xFFFB) ||
-         (code >= 0xE0000 && code <= 0xE007F);
+  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0xAD || (code >= 0x200B && code <= 0x200F) ||
+         (code >= 0x2028 && code <= 0x202E) || (code >= 0x2060 && code <= 0x206F) || code == 0xFEFF ||
+         (code >= 0xFFF9 && code <= 0xFFFB) || (code >= 0xE0000 && code <= 0xE007F);
 }
 
 const char* short_escape(uint32_t code) {
@@ -140,7 +138,9 @@ std::optional<size_t> read_escape(std::string_view text, size_t i, std::string& 
     case 'r': out += '\r'; return i + 2;
     case 't': out += '\t'; return i + 2;
     case '0': out += '\0'; return i + 2;
-    case '\\': case '\'': case '"': out += c; return i + 2;
+    case '\\':
+    case '\'':
+    case '"': out += c; return i + 2;
     case 'u': return read_unicode_escape(text, i + 1, out);
     case 'x': {
       if (i + 3 >= text.size()) return std::nullopt;
@@ -158,8 +158,7 @@ std::optional<size_t> read_escape(std::string_view text, size_t i, std::string& 
       while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\n' || text[j] == '\r')) ++j;
       return j;
     }
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 
@@ -318,11 +317,18 @@ std::optional<Utf8Char> decode_utf8(std::string_view text, size_t pos) {
 
 bool is_unicode_whitespace(uint32_t code) {
   switch (code) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
-    case 0x85: case 0x200E: case 0x200F: case 0x2028: case 0x2029:
-      return true;
-    default:
-      return false;
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0x200E:
+    case 0x200F:
+    case 0x2028:
+    case 0x2029: return true;
+    default: return false;
   }
 }
 

@@ -10,12 +10,11 @@ namespace {
 
 // Strict keywords of the 2018 and later editions, then the reserved ones.
 constexpr std::string_view kKeywords[] = {
-    "as",       "async",  "await",  "break", "const",   "continue", "crate",  "dyn",      "else",
-    "enum",     "extern", "false",  "fn",    "for",     "if",       "impl",   "in",       "let",
-    "loop",     "match",  "mod",    "move",  "mut",     "pub",      "ref",    "return",   "self",
-    "Self",     "static", "struct", "super", "trait",   "true",     "type",   "unsafe",   "use",
-    "where",    "while",  "abstract", "become", "box", "do",       "final",  "macro",    "override",
-    "priv",     "try",    "typeof", "unsized", "virtual", "yield",
+    "as",       "async",  "await", "break",  "const",   "continue", "crate",  "dyn",    "else",  "enum",  "extern",
+    "false",    "fn",     "for",   "if",     "impl",    "in",       "let",    "loop",   "match", "mod",   "move",
+    "mut",      "pub",    "ref",   "return", "self",    "Self",     "static", "struct", "super", "trait", "true",
+    "type",     "unsafe", "use",   "where",  "while",   "abstract", "become", "box",    "do",    "final", "macro",
+    "override", "priv",   "try",   "typeof", "unsized", "virtual",  "yield",
 };
 
 // An identifier usable as a name: not `_` and not a keyword (raw identifiers are).
@@ -27,8 +26,6 @@ bool is_segment_ident(const Token* t) {
   const std::string& s = t->text;
   return s == "self" || s == "Self" || s == "super" || s == "crate" || is_plain_ident(t);
 }
-
-
 
 // A single `:` (not the first half of `::`).
 bool peek_lone_colon(const Cursor& c) { return c.peek_punct(':') && !c.peek_op("::"); }
@@ -317,8 +314,7 @@ bool Parser::is_restriction_group(uint32_t group) {
 // fragment arrives. Nested invisible groups are looked through iteratively.
 bool Parser::is_visibility_group(uint32_t group) {
   Cursor inner = Cursor::contents(ts_, group);
-  for (const Token* t = inner.peek(); t && t->is_group(Delimiter::None) && inner.peek(1) == nullptr;
-       t = inner.peek()) {
+  for (const Token* t = inner.peek(); t && t->is_group(Delimiter::None) && inner.peek(1) == nullptr; t = inner.peek()) {
     inner = Cursor::contents(ts_, inner.pos());
   }
   if (inner.eof()) return true;
@@ -614,8 +610,7 @@ bool Parser::can_begin_bound(const Cursor& c) const {
   if (t->is_punct()) {
     return c.peek_lifetime() || t->is_punct('?') || t->is_punct('~') || c.peek_op("::");
   }
-  return t->is_group(Delimiter::Parenthesis) || t->is_ident("for") || t->is_ident("use") ||
-         is_segment_ident(t);
+  return t->is_group(Delimiter::Parenthesis) || t->is_ident("for") || t->is_ident("use") || is_segment_ident(t);
 }
 
 // Bounds joined by `+` (a trailing `+` allowed); with `allow_plus` false only
@@ -699,10 +694,8 @@ Status Parser::type_at(Cursor& c, bool allow_plus, Type& out) {
       if (t->is_punct('<') || c.peek_op("::")) return path_type(c, allow_plus, out);
       if (t->is_punct('?')) return trait_object(c, allow_plus, out);
       break;
-    case TokenKind::Ident:
-      return ident_type(c, allow_plus, out);
-    case TokenKind::Literal:
-      break;
+    case TokenKind::Ident: return ident_type(c, allow_plus, out);
+    case TokenKind::Literal: break;
   }
   return error_at(c, "expected type");
 }
@@ -1056,7 +1049,7 @@ Result<ParsedDecl> parse_derive_input(const TokenStream& ts) {
   if (!groups_well_formed(ts)) return CompileError::at(Span::call_site(), "malformed token stream");
   Cursor c(ts);
   // A declaration handed over inside one invisible group is read inside it.
-  if (ts.size() > 0 && ts[0].is_group(Delimiter::None) && next_tree(ts, 0) == ts.size()) {
+  if (!ts.empty() && ts[0].is_group(Delimiter::None) && next_tree(ts, 0) == ts.size()) {
     c = Cursor::contents(ts, 0);
   }
   Parser parser(ts);

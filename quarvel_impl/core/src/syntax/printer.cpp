@@ -116,11 +116,10 @@ bool is_one_of(std::string_view word, std::initializer_list<std::string_view> wo
 // Keywords, leaving out the ones that act as names in paths and
 // expressions (`self`, `Self`, `super`, `crate`, `true`, `false`).
 bool is_reserved_word(std::string_view word) {
-  return is_one_of(word, {"as",    "async", "await",  "box",    "break",  "const", "continue", "dyn",
-                          "else",  "enum",  "extern", "fn",     "for",    "if",    "impl",     "in",
-                          "let",   "loop",  "match",  "mod",    "move",   "mut",   "pub",      "ref",
-                          "return", "static", "struct", "trait", "type",  "unsafe", "use",     "where",
-                          "while", "yield"});
+  return is_one_of(word, {"as",    "async",  "await",  "box", "break", "const", "continue", "dyn",    "else",
+                          "enum",  "extern", "fn",     "for", "if",    "impl",  "in",       "let",    "loop",
+                          "match", "mod",    "move",   "mut", "pub",   "ref",   "return",   "static", "struct",
+                          "trait", "type",   "unsafe", "use", "where", "while", "yield"});
 }
 
 // Two puncts that make one operator when joint.
@@ -140,19 +139,19 @@ struct Piece {
   char punct = 0;
   bool joint = false;
   Delimiter delimiter = Delimiter::None;
-  std::string_view word;       // identifier text
-  bool glued = false;          // continues the previous piece (`::`, `->`, `'a`)
-  bool operand_before = false; // the previous piece ends an operand
-  bool unary = false;          // a prefix `&`, `*`, `-` or `!`
-  bool generic_open = false;   // a `<` opening generic arguments
-  bool generic_close = false;  // a `>` closing generic arguments
+  std::string_view word;             // identifier text
+  bool glued = false;                // continues the previous piece (`::`, `->`, `'a`)
+  bool operand_before = false;       // the previous piece ends an operand
+  bool unary = false;                // a prefix `&`, `*`, `-` or `!`
+  bool generic_open = false;         // a `<` opening generic arguments
+  bool generic_close = false;        // a `>` closing generic arguments
   bool impl_generics_close = false;  // ... the parameters of `impl<...>`
-  bool macro_bang = false;     // the `!` of a macro call
-  bool attr_start = false;     // the `#` (or `#!`) of an attribute
-  bool field_dot = false;      // the `.` of a field access or method call
-  bool range_end = false;      // the last punct of `..` or `..=`
-  bool closure_open = false;   // the `|` opening closure parameters
-  bool closure_close = false;  // the `|` closing them
+  bool macro_bang = false;           // the `!` of a macro call
+  bool attr_start = false;           // the `#` (or `#!`) of an attribute
+  bool field_dot = false;            // the `.` of a field access or method call
+  bool range_end = false;            // the last punct of `..` or `..=`
+  bool closure_open = false;         // the `|` opening closure parameters
+  bool closure_close = false;        // the `|` closing them
 
   bool is_punct(char c) const { return kind == Kind::Punct && punct == c; }
   // An identifier that can end an operand or start a call or path.
@@ -194,9 +193,9 @@ class PrettyPrinter {
   struct Frame {
     uint32_t end;
     Delimiter delimiter;
-    bool block;      // laid out over several lines (the top level, or a long brace group)
-    bool attribute;  // the brackets of `#[...]`
-    int angles;      // generic `<` open inside this group
+    bool block;                   // laid out over several lines (the top level, or a long brace group)
+    bool attribute;               // the brackets of `#[...]`
+    int angles;                   // generic `<` open inside this group
     bool closure_params = false;  // between the bars of closure parameters
     int impl_generics = -1;       // the `angles` level before `impl<`, while open
   };
@@ -306,17 +305,14 @@ class PrettyPrinter {
     switch (cur.punct) {
       case ',':
       case ';':
-      case '?':
-        return false;
-      case '.':
-        return !cur.operand_before;
+      case '?': return false;
+      case '.': return !cur.operand_before;
       case ':':
         // `a: T` hugs its name; a leading `::` of a path is spaced unless
         // it continues one (`Vec::new`, `Foo<T>::f`).
         if (!cur.joint) return !p.ends_operand();
         return !(p.is_name() || (p.generic_close && !p.impl_generics_close));
-      default:
-        return !(cur.macro_bang || cur.generic_open || cur.generic_close || cur.closure_close);
+      default: return !(cur.macro_bang || cur.generic_open || cur.generic_close || cur.closure_close);
     }
   }
 

@@ -11,12 +11,8 @@ void quote_tokens(TokenStream& out, const TemplateToken* tokens, size_t count, S
   for (size_t i = 0; i < count; ++i) {
     const TemplateToken& t = tokens[i];
     switch (t.kind) {
-      case TemplateToken::Kind::Ident:
-        out.ident(t.text, span);
-        break;
-      case TemplateToken::Kind::Punct:
-        out.punct(t.punct, t.spacing, span);
-        break;
+      case TemplateToken::Kind::Ident: out.ident(t.text, span); break;
+      case TemplateToken::Kind::Punct: out.punct(t.punct, t.spacing, span); break;
       case TemplateToken::Kind::Open:
         if (depth < 64) open[depth++] = out.open_group(t.delimiter, span);
         break;

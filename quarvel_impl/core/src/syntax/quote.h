@@ -37,9 +37,7 @@ struct Template {
 
 namespace template_detail {
 
-constexpr bool is_ident_start(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
+constexpr bool is_ident_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 constexpr bool is_ident_char(char c) { return is_ident_start(c) || (c >= '0' && c <= '9'); }
 constexpr bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 constexpr bool is_punct_char(char c) {
@@ -48,7 +46,7 @@ constexpr bool is_punct_char(char c) {
 constexpr bool is_open(char c) { return c == '(' || c == '[' || c == '{'; }
 constexpr bool is_close(char c) { return c == ')' || c == ']' || c == '}'; }
 constexpr Delimiter delimiter_of(char c) {
-  return (c == '(' || c == ')') ? Delimiter::Parenthesis
+  return (c == '(' || c == ')')   ? Delimiter::Parenthesis
          : (c == '[' || c == ']') ? Delimiter::Bracket
                                   : Delimiter::Brace;
 }
@@ -145,5 +143,4 @@ void quote(TokenStream& out, const Template<N>& t, Span span, std::initializer_l
 
 }  // namespace quarvel
 
-#define QUARVEL_TEMPLATE(text) \
-  (::quarvel::template_detail::build<::quarvel::template_detail::count(text)>(text))
+#define QUARVEL_TEMPLATE(text) (::quarvel::template_detail::build<::quarvel::template_detail::count(text)>(text))

@@ -21,9 +21,9 @@ struct Attribute {
   uint32_t bracket = 0;  // index of the `[...]` group
   TokenRange path;       // the path tokens
   Style style = Style::Path;
-  uint32_t list = 0;     // List: index of the delimited group after the path
-  uint32_t eq = 0;       // NameValue: index of `=`
-  TokenRange value;      // NameValue: the tokens after `=`
+  uint32_t list = 0;  // List: index of the delimited group after the path
+  uint32_t eq = 0;    // NameValue: index of `=`
+  TokenRange value;   // NameValue: the tokens after `=`
 };
 
 struct Type;
@@ -114,8 +114,8 @@ struct GenericParam {
 
 struct WhereClause {
   bool present = false;
-  uint32_t where_token = 0;             // index of the `where` keyword
-  TokenRange range;                     // `where` through the last predicate and comma
+  uint32_t where_token = 0;            // index of the `where` keyword
+  TokenRange range;                    // `where` through the last predicate and comma
   std::vector<TokenRange> predicates;  // each without its separating comma
   bool trailing_comma = false;
 };
