@@ -22,10 +22,11 @@ whole crate, as a fresh build or CI does), RUSTC_BOOTSTRAP=1 (the generated
 crates enable `error_generic_member_access` for their backtrace fields).
 
 Usage: run.py [--n 300 1000] [--reps 3] [--only check,build,cold,stack]
-              [--flavours floor,quarvel,...] [--out bench/RESULTS.md]
+              [--flavours floor,quarvel,...] [--out FILE] [--quarvel PATH]
 """
 
 import argparse
+import json
 import os
 import resource
 import shutil
@@ -104,11 +105,11 @@ class Bench:
         shutil.rmtree(target, ignore_errors=True)
 
 
-def prepare(ns, flavours, env):
+def prepare(ns, flavours, env, quarvel):
     crates = {}
     for n in ns:
         out = os.path.join(HERE, "work", f"n{n}")
-        gen.generate(n, out, 7, os.path.join(os.path.dirname(HERE), "quarvel"))
+        gen.generate(n, out, 7, quarvel)
         for flavour in flavours:
             crates[(n, flavour)] = os.path.join(out, flavour)
         mismatches = check.compare(out, flavours, env)
@@ -200,13 +201,15 @@ def main():
     p.add_argument("--only", default="check,build,cold,stack")
     p.add_argument("--flavours", default=",".join(gen.FLAVOURS))
     p.add_argument("--out", default=None, help="also write the table to this file")
+    p.add_argument("--quarvel", default=os.path.join(os.path.dirname(HERE), "quarvel"),
+                   help="the quarvel crate to measure (default: this repository's)")
     a = p.parse_args()
     flavours = a.flavours.split(",")
     if "floor" not in flavours:
         flavours.insert(0, "floor")
     only = set(a.only.split(","))
     env = cargo_env()
-    crates = prepare(a.n, flavours, env)
+    crates = prepare(a.n, flavours, env, os.path.abspath(a.quarvel))
     bench = Bench(env)
     measure(bench, crates, a.n, flavours, a.reps, only)
     command = "python3 bench/run.py " + " ".join(sys.argv[1:])
@@ -215,6 +218,9 @@ def main():
     if a.out:
         with open(a.out, "w") as f:
             f.write(text + "\n")
+        # Every sample, for a look at the spread behind the medians.
+        with open(os.path.splitext(a.out)[0] + ".samples.json", "w") as f:
+            json.dump({f"{m} n={n} {fl}": v for (m, n, fl), v in bench.samples.items()}, f, indent=1)
 
 
 if __name__ == "__main__":

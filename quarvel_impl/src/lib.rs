@@ -28,7 +28,8 @@ extern "C" {
     fn quarvel_free(buffer: *mut u8);
 }
 
-/// Derives `std::error::Error`, `Display` and `From` for an error type.
+/// The derive behind `quarvel::Error`. Use it through the `quarvel` crate,
+/// which documents every attribute; this crate is an implementation detail.
 #[proc_macro_derive(Error, attributes(backtrace, error, from, source))]
 pub fn derive_error(input: TokenStream) -> TokenStream {
     let call_site = Span::call_site();
