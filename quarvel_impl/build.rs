@@ -25,6 +25,11 @@ use std::thread;
 
 const OPT_FLAG: &str = "-O1";
 const LIBRARY: &str = "quarvel_core";
+/// Past four translation units the wall time of the core's build stops
+/// falling (each unit parses the same standard headers again) while its CPU
+/// time keeps rising; measured on 15 cores: 1 unit 6.8 s, 2 units 4.2 s,
+/// 4 units 2.9 s, 15 units 2.8 s wall for 6.9 s, 7.0 s, 9.1 s, 15.8 s CPU.
+const MAX_UNITS: usize = 4;
 
 fn main() {
     let manifest_dir = PathBuf::from(env_var("CARGO_MANIFEST_DIR"));
@@ -163,7 +168,8 @@ fn compile_all(
     let jobs = non_empty_env("NUM_JOBS")
         .and_then(|n| n.trim().parse::<usize>().ok())
         .unwrap_or_else(|| thread::available_parallelism().map_or(1, NonZeroUsize::get))
-        .clamp(1, sources.len().max(1));
+        .clamp(1, sources.len().max(1))
+        .min(MAX_UNITS);
     let units = unity_units(core_dir, sources, jobs, out_dir);
     let objects: Vec<PathBuf> = (0..units.len())
         .map(|k| out_dir.join(format!("unity_{k}.o")))
