@@ -18,8 +18,8 @@ std::string own_spans(const TokenStream& ts) {
   for (uint32_t i = 0; i < ts.size(); ++i) {
     const Token& t = ts[i];
     if (t.span != Span::of_input(i) || t.origin != i) return check::at(i, "span or origin is not its own index");
-    if (t.is_group() && (t.open_span != Span::of_input(i, Span::Part::Open) ||
-                         t.close_span != Span::of_input(i, Span::Part::Close))) {
+    if (t.is_group() &&
+        (t.open_span != Span::of_input(i, Span::Part::Open) || t.close_span != Span::of_input(i, Span::Part::Close))) {
       return check::at(i, "group delimiter spans are not its own");
     }
     if (t.is_group() && t.delimiter == Delimiter::None) return check::at(i, "the lexer made an invisible group");

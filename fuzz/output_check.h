@@ -15,7 +15,9 @@
 
 namespace quarvel::check {
 
-inline std::string at(size_t i, std::string_view what) { return "token " + std::to_string(i) + ": " + std::string(what); }
+inline std::string at(size_t i, std::string_view what) {
+  return "token " + std::to_string(i) + ": " + std::string(what);
+}
 
 // Every group's contents stay inside the group (or stream) that encloses it.
 inline std::string tree_shape(const TokenStream& ts) {
@@ -49,12 +51,9 @@ inline bool same_header(const Token& a, const Token& b) {
   if (a.kind != b.kind) return false;
   switch (a.kind) {
     case TokenKind::Ident:
-    case TokenKind::Literal:
-      return a.text == b.text;
-    case TokenKind::Punct:
-      return a.punct == b.punct && a.spacing == b.spacing;
-    case TokenKind::Group:
-      return a.delimiter == b.delimiter && a.group_len == b.group_len;
+    case TokenKind::Literal: return a.text == b.text;
+    case TokenKind::Punct: return a.punct == b.punct && a.spacing == b.spacing;
+    case TokenKind::Group: return a.delimiter == b.delimiter && a.group_len == b.group_len;
   }
   return false;
 }
@@ -98,7 +97,8 @@ inline std::string token_texts(const TokenStream& out) {
   for (size_t i = 0; i < out.size(); ++i) {
     const Token& t = out[i];
     if (t.is_ident() || t.is_literal()) {
-      if (!lexes_as_one(t.text, t.kind)) return at(i, "invalid " + std::string(t.is_ident() ? "identifier" : "literal") + " text `" + t.text + "`");
+      if (!lexes_as_one(t.text, t.kind))
+        return at(i, "invalid " + std::string(t.is_ident() ? "identifier" : "literal") + " text `" + t.text + "`");
     }
   }
   return {};
@@ -135,9 +135,9 @@ inline std::string text_round_trip(const TokenStream& out) {
 }
 
 inline bool is_compile_error_at(const TokenStream& out, size_t i) {
-  return i + 7 < out.size() && out[i + 5].origin == kNoOrigin && out[i].is_punct(':') && out[i + 1].is_punct(':') && out[i + 2].is_ident("core") &&
-         out[i + 3].is_punct(':') && out[i + 4].is_punct(':') && out[i + 5].is_ident("compile_error") &&
-         out[i + 6].is_punct('!') && out[i + 7].is_group();
+  return i + 7 < out.size() && out[i + 5].origin == kNoOrigin && out[i].is_punct(':') && out[i + 1].is_punct(':') &&
+         out[i + 2].is_ident("core") && out[i + 3].is_punct(':') && out[i + 4].is_punct(':') &&
+         out[i + 5].is_ident("compile_error") && out[i + 6].is_punct('!') && out[i + 7].is_group();
 }
 
 inline size_t count_compile_errors(const TokenStream& out) {

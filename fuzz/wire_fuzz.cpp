@@ -77,18 +77,21 @@ std::string output_records(const uint8_t* data, size_t len, size_t input_size) {
         ++depth;
         break;
       case 4:  // group close
-        if (depth == 0) problem = "group close without open";
-        else --depth;
+        if (depth == 0)
+          problem = "group close without open";
+        else
+          --depth;
         break;
       case 5: {  // input tree
         const uint32_t index = r.u32();
         const uint32_t span = r.u32();
-        if (index >= input_size) problem = "input tree " + std::to_string(index) + " out of range";
-        else if (span != kKeepSpan) problem = span_problem(span, input_size);
+        if (index >= input_size)
+          problem = "input tree " + std::to_string(index) + " out of range";
+        else if (span != kKeepSpan)
+          problem = span_problem(span, input_size);
         break;
       }
-      default:
-        problem = "unknown record kind " + std::to_string(kind);
+      default: problem = "unknown record kind " + std::to_string(kind);
     }
     if (r.failed()) problem = "truncated record";
   }
@@ -122,7 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TokenStream answer = derive_error(*input);
   fuzz::require(check::derive_output(*input, answer, /*valid_texts=*/false), "derive output");
   const std::vector<uint8_t> expected = encode_output(answer, *input);
-  if (expected != std::vector<uint8_t>(out, out + out_len)) fuzz::require("entry output differs from encode_output", "entry");
+  if (expected != std::vector<uint8_t>(out, out + out_len))
+    fuzz::require("entry output differs from encode_output", "entry");
   quarvel_free(out);
   return 0;
 }

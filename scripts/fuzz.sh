@@ -7,7 +7,7 @@
 # N seconds (default 1800; --quick: 60) on its working corpus under
 # fuzz/corpus/<target>/ (created from the seeds, not committed), with the
 # seeds and the saved regression inputs replayed first. A finding is written
-# to fuzz/findings/<target>/ and makes the script fail; copy it to
+# to fuzz/findings/<target>/ and makes the script fail (logs: fuzz/logs/); copy it to
 # fuzz/regressions/<target>/ once it is diagnosed so that every later run
 # (and the replay tests of the fuzz build) keeps checking it.
 #
@@ -76,7 +76,7 @@ seed_dirs() {
 # run_target NAME: fuzzes one target in the foreground, logs to fuzz/logs/.
 run_target() {
     local name="$1"
-    local corpus="$ROOT/fuzz/corpus/$name" findings="$ROOT/fuzz/findings/$name" log="$ROOT/fuzz/logs/$name.log"
+    local corpus="$ROOT/fuzz/corpus/$name" findings="$ROOT/fuzz/findings/$name" log="$ROOT/fuzz/logs/$name-$(date +%Y%m%d-%H%M%S).log"
     mkdir -p "$corpus" "$findings" "$ROOT/fuzz/logs"
     local before
     before="$(ls "$findings" | wc -l)"
@@ -91,10 +91,10 @@ run_target() {
         "$corpus" $(seed_dirs "$name") "$ROOT/fuzz/regressions/$name" >"$log" 2>&1
     local status=$?
     [ "$(ls "$findings" | wc -l)" -gt "$before" ] && [ "$status" -eq 0 ] && status=1
-    echo "$name: exit $status; $(grep -E '^(#[0-9]+|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" | tail -n 3 | tr '\n' ' ')"
+    echo "$name: exit $status; $(grep -aE '^#[0-9]+' "$log" | tail -n 1)"
     if [ "$status" -ne 0 ]; then
         echo "$name: finding(s) in $findings; log: $log"
-        grep -E '^(==[0-9]+==ERROR|SUMMARY|[a-z ]+: token|.*runtime error)' "$log" | head -n 5
+        grep -aE '^(==[0-9]+==ERROR|SUMMARY|[a-z ]+: |.*runtime error)' "$log" | grep -v '^INFO' | head -n 5
     fi
     return $status
 }

@@ -30,17 +30,10 @@ cd "$ROOT" || exit 1
 JOBS="${QUARVEL_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 TIDY_BUILD_DIR="${QUARVEL_TIDY_BUILD_DIR:-$ROOT/build-tidy}"
 
-# C++ files still being written elsewhere, left out of clang-format until they
-# settle. Format them later with:
-#   clang-format -i quarvel_impl/core/tests/corpus_test.cpp quarvel_impl/core/tests/nesting_test.cpp \
-#     fuzz/*.cpp fuzz/*.h bench/core/*.cpp
-# then empty this list and add `fuzz bench/core` to CXX_DIRS (not all of bench/:
-# bench/work holds generated copies of the crates).
-FORMAT_EXCLUDED=(
-    quarvel_impl/core/tests/corpus_test.cpp
-    quarvel_impl/core/tests/nesting_test.cpp
-)
-CXX_DIRS=(quarvel_impl)
+# Files left out of clang-format (none at present).
+FORMAT_EXCLUDED=()
+# Not all of bench/: bench/work holds generated copies of the crates.
+CXX_DIRS=(quarvel_impl fuzz bench/core)
 
 # Crates with their own workspace, formatted on their own.
 STANDALONE_CRATES=(tests/lint tests/hygiene)

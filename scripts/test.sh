@@ -315,6 +315,9 @@ main() {
 
     core_gcc
     core_clang
+    run_step "sanitizer build: unit tests, fuzz targets and replays (ASan+UBSan)" bash scripts/sanitize.sh --quick
+    run_step "fuzz targets, 60 s each (ASan+UBSan)" bash scripts/fuzz.sh --quick
+    run_step "corpus test over Debian crate sources" bash scripts/corpus.sh --quick
 
     if find_cargo; then
         choose_cargo_home

@@ -116,9 +116,7 @@ OutputShape output_shape(const uint8_t* data, size_t len, const quarvel::TokenSt
         pos += 4;
         pos += 4 + read_u32(data + pos);
         break;
-      case 1:
-        pos += 6;
-        break;
+      case 1: pos += 6; break;
       case 3:
         if (!group_has_content.empty()) group_has_content.back() = true;
         group_has_content.push_back(false);
@@ -132,9 +130,7 @@ OutputShape output_shape(const uint8_t* data, size_t len, const quarvel::TokenSt
         ++uses[read_u32(data + pos)];
         pos += 8;
         break;
-      default:
-        std::fprintf(stderr, "core_bench: bad output record %u\n", kind);
-        std::abort();
+      default: std::fprintf(stderr, "core_bench: bad output record %u\n", kind); std::abort();
     }
   }
   for (size_t i = 0; i < uses.size(); ++i) {
@@ -164,8 +160,7 @@ void report_shape(benchmark::State& state, const std::vector<uint8_t>& in) {
   state.counters["in_tokens"] = double(input->size());
   state.counters["in_groups"] = double(groups);
   state.counters["out_records"] = double(shape.records);
-  state.counters["bridge_calls"] =
-      double(input_calls + shape.literals + shape.built_streams + shape.group_clones);
+  state.counters["bridge_calls"] = double(input_calls + shape.literals + shape.built_streams + shape.group_clones);
 }
 
 void derive(benchmark::State& state, const std::vector<const char*>& decls) {
@@ -195,8 +190,8 @@ void BM_generic_struct(benchmark::State& s) { derive(s, {kGeneric}); }
 // The generator's mix (70% enums, 14% structs, 8% transparent, 8% generic),
 // rounded to ten derives: items_per_second is typical derives per second.
 void BM_typical_mix(benchmark::State& s) {
-  derive(s, {kEnum, kEnumTransparent, kEnum, kEnumTransparent, kEnum, kEnumTransparent, kEnum, kStruct,
-             kTransparent, kGeneric});
+  derive(s, {kEnum, kEnumTransparent, kEnum, kEnumTransparent, kEnum, kEnumTransparent, kEnum, kStruct, kTransparent,
+             kGeneric});
 }
 
 BENCHMARK(BM_enum);

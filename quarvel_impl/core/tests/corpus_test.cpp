@@ -51,8 +51,8 @@ std::vector<fs::path> crate_dirs() {
     const std::string name = e.path().filename().string();
     for (const char* crate : kCrates) {
       const std::string prefix = std::string(crate) + "-";
-      if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
-          name[prefix.size()] >= '0' && name[prefix.size()] <= '9') {
+      if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 && name[prefix.size()] >= '0' &&
+          name[prefix.size()] <= '9') {
         dirs.push_back(e.path());
       }
     }
@@ -162,8 +162,8 @@ std::vector<Decl> find_decls(const TokenStream& ts) {
       }
       item_start.reset();
       if (ts[i].is_group()) {
-        const bool macro_rules = i >= 3 && ts[i - 1].is_ident() && ts[i - 2].is_punct('!') &&
-                                 ts[i - 3].is_ident("macro_rules");
+        const bool macro_rules =
+            i >= 3 && ts[i - 1].is_ident() && ts[i - 2].is_punct('!') && ts[i - 3].is_ident("macro_rules");
         const bool macro_call = i >= 1 && ts[i - 1].is_punct('!');
         if (!macro_rules) work.push_back({group_contents(ts, i), level.in_macro || macro_call});
       }
@@ -211,12 +211,12 @@ class Corpus {
       ++counts_.in_macros;
       if (!parsed) {
         ++counts_.in_macros_unparsed;
-        if (verbose()) std::printf("in macro, not parsed: %s:%u: %s\n", path.c_str(), line, parsed.error().message().c_str());
+        if (verbose())
+          std::printf("in macro, not parsed: %s:%u: %s\n", path.c_str(), line, parsed.error().message().c_str());
         return;
       }
     } else {
-      ASSERT_TRUE(parsed.ok()) << path << ":" << line << ": " << parsed.error().message() << "\n"
-                               << to_text(input);
+      ASSERT_TRUE(parsed.ok()) << path << ":" << line << ": " << parsed.error().message() << "\n" << to_text(input);
       tally(d.kind);
     }
     const TokenStream out = derive_error(input);
@@ -230,7 +230,8 @@ class Corpus {
       EXPECT_EQ(errors, 0u) << path << ":" << line << "\n" << to_text(input) << "\n" << to_text(out);
     }
     ++(errors == 0 ? counts_.accepted : counts_.rejected);
-    if (errors != 0 && verbose()) std::printf("rejected: %s:%u: %s\n", path.c_str(), line, to_text(out).substr(0, 200).c_str());
+    if (errors != 0 && verbose())
+      std::printf("rejected: %s:%u: %s\n", path.c_str(), line, to_text(out).substr(0, 200).c_str());
   }
 
   static bool verbose() {
@@ -239,9 +240,12 @@ class Corpus {
   }
 
   void tally(const std::string& kind) {
-    if (kind == "struct") ++counts_.structs;
-    else if (kind == "enum") ++counts_.enums;
-    else ++counts_.unions;
+    if (kind == "struct")
+      ++counts_.structs;
+    else if (kind == "enum")
+      ++counts_.enums;
+    else
+      ++counts_.unions;
   }
 
   Counts& counts_;
@@ -266,8 +270,7 @@ TEST(Corpus, RealCrateSourcesLexParseAndDerive) {
   for (const fs::path& f : files) {
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (elapsed > budget) {
-      std::printf("corpus: time budget of %.0f s used up after %zu of %zu files\n", budget, counts.files,
-                  files.size());
+      std::printf("corpus: time budget of %.0f s used up after %zu of %zu files\n", budget, counts.files, files.size());
       break;
     }
     corpus.file(f);

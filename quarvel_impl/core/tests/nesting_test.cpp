@@ -2,6 +2,8 @@
 // the core either handles it without using stack in proportion to the depth,
 // or answers with one "nesting too deep" compile error pointing into the
 // nest. Run under AddressSanitizer too, where frames are larger.
+#include <pthread.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -102,8 +104,8 @@ const Nest kDisplayArgs[] = {
 struct Answer {
   TokenStream input;
   TokenStream output;
-  std::vector<std::string> errors;   // messages of the compile_error! invocations
-  std::vector<Span> error_spans;     // the span of each invocation's message
+  std::vector<std::string> errors;  // messages of the compile_error! invocations
+  std::vector<Span> error_spans;    // the span of each invocation's message
 };
 
 std::optional<std::string> message_at(const TokenStream& out, size_t i) {
@@ -166,6 +168,20 @@ TEST(Nesting, TypesWithinTheLimitAreExpanded) {
   }
 }
 
+// The lifetime check of source types walks generic arguments to any depth
+// the parser allows.
+TEST(Nesting, ANonStaticLifetimeDeepInASourceTypeIsFound) {
+  const std::string deep = Nest{"", "Vec<", "Wrapper<'a>", ">"}.at(kShallow);
+  Answer a = derive_text("#[error(\"x\")] struct S<'a> { #[source] a: " + deep + " }");
+  ASSERT_EQ(a.errors.size(), 1u);
+  EXPECT_EQ(a.errors[0],
+            "non-static lifetimes are not allowed in the source of an error, because std::error::Error requires the "
+            "source is dyn Error + 'static");
+  Answer fine = derive_text(
+      "#[error(\"x\")] struct S { #[source] a: " + Nest{"", "Vec<", "Wrapper<'static>", ">"}.at(kShallow) + " }");
+  EXPECT_TRUE(fine.errors.empty());
+}
+
 TEST(Nesting, TypesBeyondTheLimitGetOneErrorInsideTheNest) {
   for (const Nest& n : kTypes) {
     for (const Place& p : kTypePlaces) {
@@ -174,6 +190,43 @@ TEST(Nesting, TypesBeyondTheLimitGetOneErrorInsideTheNest) {
       expect_too_deep_or_accepted(p.before + n.at(kDeep) + p.after, what, rejected);
     }
   }
+}
+
+// Runs `f` on a thread with a stack of `bytes`; false when the thread could
+// not be made. Overflowing that stack crashes the test.
+template <class F>
+bool run_with_stack(size_t bytes, F& f) {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
+  pthread_attr_setstacksize(&attr, bytes);
+  pthread_t thread;
+  const int made = pthread_create(
+      &thread, &attr,
+      [](void* p) -> void* {
+        (*static_cast<F*>(p))();
+        return nullptr;
+      },
+      &f);
+  pthread_attr_destroy(&attr);
+  if (made != 0) return false;
+  pthread_join(thread, nullptr);
+  return true;
+}
+
+// The compiler runs a derive on a thread with 8 MiB of stack. Parsing up to
+// the nesting limit must fit in half of that even in an unoptimised build
+// with AddressSanitizer, whose frames are the largest (it needs about 2 MiB
+// there, and under 400 KiB in an optimised build).
+TEST(Nesting, ParsingToTheLimitFitsInHalfTheCompilersStack) {
+  auto all_types_too_deep = [] {
+    for (const Nest& n : kTypes) {
+      for (const Place& p : kTypePlaces) {
+        Answer a = derive_text(p.before + n.at(kMaxNesting * 2) + p.after);
+        EXPECT_EQ(a.errors.size(), 1u) << n.name << " in " << p.name;
+      }
+    }
+  };
+  ASSERT_TRUE(run_with_stack(4u << 20, all_types_too_deep));
 }
 
 TEST(Nesting, DeepBoundsAndWhereClauses) {
@@ -220,8 +273,9 @@ TEST(Nesting, DeepShorthandIsStillRewrittenWithinTheLimit) {
 
 TEST(Nesting, LexerPrinterAndWireHandleAnyDepth) {
   for (const char* open_close : {"()", "[]", "{}"}) {
-    const std::string text = "struct S " + Nest{"", std::string(1, open_close[0]).c_str(), "x",
-                                                   std::string(1, open_close[1]).c_str()}.at(kDeep * 2);
+    const std::string text =
+        "struct S " +
+        Nest{"", std::string(1, open_close[0]).c_str(), "x", std::string(1, open_close[1]).c_str()}.at(kDeep * 2);
     LexResult lexed = lex(text);
     ASSERT_TRUE(lexed.ok) << lexed.error.message;
     const TokenStream& ts = lexed.source.tokens;

@@ -1,0 +1,1 @@
+struct E { #[source = x] a: X }

@@ -1,0 +1,1 @@
+struct E { #[backtrace[x]] a: X }

@@ -1,0 +1,1 @@
+struct E { #[backtrace = 1] a: X }

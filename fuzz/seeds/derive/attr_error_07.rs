@@ -1,0 +1,1 @@
+#[error("x")] struct E { #[from(x)] #[from = x] #[from] a: X }

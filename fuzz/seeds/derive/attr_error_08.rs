@@ -1,0 +1,1 @@
+struct E { #[from] #[from] a: X }

@@ -1,0 +1,1 @@
+struct E { #[source] #[source] b: Y }

@@ -1,0 +1,1 @@
+struct E { #[backtrace] #[backtrace] b: Y }

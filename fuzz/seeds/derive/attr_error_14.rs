@@ -1,0 +1,1 @@
+#[error(transparent, x)] struct E(X);

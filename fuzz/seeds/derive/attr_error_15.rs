@@ -1,0 +1,1 @@
+#[error(transparent)] #[error(transparent)] struct E(X);

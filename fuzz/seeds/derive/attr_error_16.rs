@@ -1,0 +1,1 @@
+#[error("a")] #[error("b")] struct E;

@@ -1,0 +1,1 @@
+#[error("a", .0u8)] struct E(u8);

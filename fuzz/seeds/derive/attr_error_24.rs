@@ -1,0 +1,1 @@
+#[error(transparent)] struct E;

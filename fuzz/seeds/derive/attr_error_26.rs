@@ -1,0 +1,1 @@
+enum E { #[error(transparent)] A(#[source] X) }

@@ -1,0 +1,1 @@
+#[error("x")] struct E(#[from] X, #[source] Y);

@@ -1,0 +1,1 @@
+#[error("x")] struct E(#[source] X, #[source] Y);

@@ -1,0 +1,1 @@
+#[error("x")] struct E(#[backtrace] X, #[backtrace] Y);

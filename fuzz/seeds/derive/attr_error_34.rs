@@ -1,0 +1,1 @@
+#[error("x")] struct E<'a>(#[source] &'a X);

@@ -1,0 +1,1 @@
+#[source] enum E {}

@@ -1,0 +1,1 @@
+#[backtrace] struct E;
