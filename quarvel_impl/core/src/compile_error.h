@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "syntax/token.h"
@@ -37,27 +36,37 @@ class CompileError {
 // Appends `::core::compile_error! { "message" }` for every entry.
 void render_compile_error(const CompileError& error, TokenStream& out);
 
-// The result of a fallible operation: a value or a CompileError.
+// The result of a fallible operation: a value or a CompileError. Holds an
+// optional value beside the error rather than a std::variant of the two:
+// the same behaviour for much less code per instantiation, which the core's
+// compile time feels. Reading the side that is not there throws (the C entry
+// catches), as a variant would.
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}             // NOLINT: implicit by design
-  Result(CompileError error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
+  Result(T value) : value_(std::move(value)) {}             // NOLINT: implicit by design
+  Result(CompileError error) : error_(std::move(error)) {}  // NOLINT
 
-  bool ok() const { return v_.index() == 0; }
+  bool ok() const { return value_.has_value(); }
   explicit operator bool() const { return ok(); }
-  T& value() & { return std::get<0>(v_); }
-  const T& value() const& { return std::get<0>(v_); }
-  T&& value() && { return std::get<0>(std::move(v_)); }
-  CompileError& error() & { return std::get<1>(v_); }
-  CompileError&& error() && { return std::get<1>(std::move(v_)); }
+  T& value() & { return value_.value(); }
+  const T& value() const& { return value_.value(); }
+  T&& value() && { return std::move(value_.value()); }
+  CompileError& error() & { return checked_error(); }
+  CompileError&& error() && { return std::move(checked_error()); }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
 
  private:
-  std::variant<T, CompileError> v_;
+  CompileError& checked_error() {
+    if (ok()) throw std::bad_optional_access();
+    return error_;
+  }
+
+  std::optional<T> value_;
+  CompileError error_;  // meaningful only when there is no value
 };
 
 // The result of a fallible operation without a value.

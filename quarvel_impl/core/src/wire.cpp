@@ -1,6 +1,7 @@
 #include "wire.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 namespace quarvel {
@@ -62,20 +63,45 @@ class Reader {
   bool failed_ = false;
 };
 
+// Bytes per token that the encoded buffers take on average, with room to spare.
+constexpr size_t kEncodedBytesPerToken = 12;
+
+// Appends little-endian values to a byte buffer. Writes go through a raw
+// position into a buffer grown ahead of them: much cheaper than a push_back
+// per byte, and encode_output writes every output token.
 class Writer {
  public:
-  void u8(uint8_t v) { buf_.push_back(v); }
+  // `expected` is a guess of the final size; the buffer still grows past it.
+  explicit Writer(size_t expected) : buf_(expected) {}
+
+  void u8(uint8_t v) { *room(1) = v; }
   void u32(uint32_t v) {
-    for (int shift = 0; shift < 32; shift += 8) buf_.push_back(static_cast<uint8_t>(v >> shift));
+    uint8_t* p = room(4);
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
   }
   void text(std::string_view s) {
     u32(static_cast<uint32_t>(s.size()));
-    buf_.insert(buf_.end(), s.begin(), s.end());
+    if (!s.empty()) std::memcpy(room(s.size()), s.data(), s.size());
   }
-  std::vector<uint8_t> take() { return std::move(buf_); }
+  std::vector<uint8_t> take() {
+    buf_.resize(used_);
+    return std::move(buf_);
+  }
 
  private:
-  std::vector<uint8_t> buf_;
+  // The next `n` bytes of the buffer, which now count as written.
+  uint8_t* room(size_t n) {
+    if (buf_.size() - used_ < n) buf_.resize(std::max(buf_.size() * 2, used_ + n));
+    uint8_t* p = buf_.data() + used_;
+    used_ += n;
+    return p;
+  }
+
+  std::vector<uint8_t> buf_;  // bytes past used_ are not written yet
+  size_t used_ = 0;
 };
 
 bool is_punct_char(uint8_t c) {
@@ -207,7 +233,7 @@ std::optional<TokenStream> decode_input(const uint8_t* data, size_t len) {
 }
 
 std::vector<uint8_t> encode_output(const TokenStream& output, const TokenStream& input) {
-  Writer w;
+  Writer w(output.size() * kEncodedBytesPerToken);
   const uint32_t size = static_cast<uint32_t>(output.size());
   // Ends of the fresh groups still open; a malformed length is clamped to
   // its enclosing group so the walk stays in range.
@@ -238,7 +264,7 @@ std::vector<uint8_t> encode_output(const TokenStream& output, const TokenStream&
 }
 
 std::vector<uint8_t> encode_input(const TokenStream& ts) {
-  Writer w;
+  Writer w(4 + ts.size() * kEncodedBytesPerToken);
   w.u32(static_cast<uint32_t>(ts.size()));
   for (const Token& t : ts) {
     switch (t.kind) {

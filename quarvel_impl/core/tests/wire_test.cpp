@@ -225,6 +225,23 @@ TEST(EncodeOutput, FreshTokensKeepKindsSpacingDelimitersAndNesting) {
                                 "open 0 3", "literal 0 \"m\"", "close", "open 0 2", "close", "close", "ident 0 x"}));
 }
 
+// The encoder sizes its buffer from the token count; texts far longer than
+// the guess must still come out whole.
+TEST(EncodeOutput, LongTextsOutgrowTheBuffersFirstGuess) {
+  const std::string long_literal = "\"" + std::string(500, 'x') + "\"";
+  const std::string long_ident(300, 'y');
+  TokenStream out;
+  out.literal(long_literal, Span::call_site());
+  out.ident(long_ident, Span::call_site());
+  EXPECT_EQ(records(encode_output(out, TokenStream())),
+            (std::vector<std::string>{"literal 0 " + long_literal, "ident 0 " + long_ident}));
+  std::optional<TokenStream> decoded = decode(encode_input(out));
+  ASSERT_TRUE(decoded);
+  ASSERT_EQ(decoded->size(), 2u);
+  EXPECT_EQ((*decoded)[0].text, long_literal);
+  EXPECT_EQ((*decoded)[1].text, long_ident);
+}
+
 TEST(EncodeOutput, OriginsOutsideTheInputAreIgnoredAndBadLengthsStayBalanced) {
   const TokenStream input = sample_input();
   TokenStream out;

@@ -75,6 +75,10 @@ bool is_suffix(std::string_view text) {
 
 bool is_valid_utf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {  // ASCII, the common case
+      ++i;
+      continue;
+    }
     std::optional<Utf8Char> c = decode_utf8(text, i);
     if (!c) return false;
     i += c->length;
@@ -164,6 +168,7 @@ std::optional<size_t> read_escape(std::string_view text, size_t i, std::string& 
 
 std::optional<std::string> quoted_string_value(std::string_view text) {
   std::string value;
+  value.reserve(text.size());
   for (size_t i = 1; i < text.size();) {
     char c = text[i];
     if (c == '"') {
@@ -199,7 +204,14 @@ bool is_float_suffix(std::string_view suffix) {
 
 std::string string_literal(std::string_view value) {
   std::string out = "\"";
+  out.reserve(value.size() + 2);
   for (size_t i = 0; i < value.size();) {
+    const auto byte = static_cast<unsigned char>(value[i]);
+    if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {  // printable ASCII stands as itself
+      out += static_cast<char>(byte);
+      ++i;
+      continue;
+    }
     std::optional<Utf8Char> c = decode_utf8(value, i);
     if (!c) {
       out += "\xEF\xBF\xBD";  // U+FFFD REPLACEMENT CHARACTER for each bad byte

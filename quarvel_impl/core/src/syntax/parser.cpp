@@ -23,7 +23,7 @@ bool is_plain_ident(const Token* t) { return t && t->is_ident() && t->text != "_
 // An identifier that may stand as a path segment.
 bool is_segment_ident(const Token* t) {
   if (!t || !t->is_ident()) return false;
-  const std::string& s = t->text;
+  const std::string_view s = t->text;
   return s == "self" || s == "Self" || s == "super" || s == "crate" || is_plain_ident(t);
 }
 
@@ -1085,8 +1085,11 @@ std::string lifetime_text(const TokenStream& ts, uint32_t tick) {
 }
 
 bool is_keyword(std::string_view ident) {
+  // Called for most identifiers the parser sees: compare the first byte
+  // before the whole text.
+  if (ident.empty()) return false;
   for (std::string_view keyword : kKeywords) {
-    if (ident == keyword) return true;
+    if (keyword[0] == ident[0] && ident == keyword) return true;
   }
   return false;
 }

@@ -13,7 +13,12 @@ namespace quarvel {
 std::string to_text(const TokenStream& ts, TokenRange range);
 std::string to_text(const TokenStream& ts);
 
-// A readable multi-line layout of generated items, for people.
+// The characters of a delimiter; 0 for an invisible group.
+char open_char(Delimiter d);
+char close_char(Delimiter d);
+
+// A readable multi-line layout of generated items, for people (built only
+// into the tests and tools: syntax/pretty_printer.cpp).
 std::string to_pretty_text(const TokenStream& ts);
 
 }  // namespace quarvel

@@ -8,6 +8,9 @@ void quote_tokens(TokenStream& out, const TemplateToken* tokens, size_t count, S
   // of open groups is enough.
   size_t open[64];
   size_t depth = 0;
+  size_t room = count;
+  for (const Hole& h : holes) room += h.tokens.size();
+  out.reserve_more(room);
   for (size_t i = 0; i < count; ++i) {
     const TemplateToken& t = tokens[i];
     switch (t.kind) {

@@ -2,21 +2,22 @@
 
 namespace quarvel {
 
+// The tokens are built in place: a Token is large enough that building one
+// aside and moving it in shows in the derive's time.
+
 void TokenStream::ident(std::string_view text, Span span) {
-  Token t;
+  Token& t = tokens_.emplace_back();
   t.kind = TokenKind::Ident;
   t.span = span;
   t.text = text;
-  tokens_.push_back(std::move(t));
 }
 
 void TokenStream::punct(char c, Spacing spacing, Span span) {
-  Token t;
+  Token& t = tokens_.emplace_back();
   t.kind = TokenKind::Punct;
   t.punct = c;
   t.spacing = spacing;
   t.span = span;
-  tokens_.push_back(std::move(t));
 }
 
 void TokenStream::puncts(std::string_view op, Span span) {
@@ -26,23 +27,21 @@ void TokenStream::puncts(std::string_view op, Span span) {
 }
 
 void TokenStream::literal(std::string_view text, Span span) {
-  Token t;
+  Token& t = tokens_.emplace_back();
   t.kind = TokenKind::Literal;
   t.span = span;
   t.text = text;
-  tokens_.push_back(std::move(t));
 }
 
 size_t TokenStream::open_group(Delimiter d, Span span) { return open_group(d, span, span, span); }
 
 size_t TokenStream::open_group(Delimiter d, Span span, Span open, Span close) {
-  Token t;
+  Token& t = tokens_.emplace_back();
   t.kind = TokenKind::Group;
   t.delimiter = d;
   t.span = span;
   t.open_span = open;
   t.close_span = close;
-  tokens_.push_back(std::move(t));
   return tokens_.size() - 1;
 }
 

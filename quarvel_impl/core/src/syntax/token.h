@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +42,115 @@ class Span {
 inline constexpr uint32_t kMaxInputTokens = 100'000'000;
 inline constexpr uint32_t kNoOrigin = UINT32_MAX;
 
+// The text of an identifier or literal. Texts up to kInlineCapacity bytes
+// (nearly every identifier and most literals) live inside the object, so
+// copying a token, which the template builder does for every token it places,
+// costs no allocation; longer texts are kept on the heap. Reads like a
+// std::string_view.
+class TokenText {
+ public:
+  static constexpr size_t kInlineCapacity = 28;
+
+  TokenText() = default;
+  TokenText(std::string_view s) { assign(s); }                  // NOLINT: implicit by design, like std::string
+  TokenText(const char* s) : TokenText(std::string_view(s)) {}  // NOLINT
+  TokenText(const TokenText& other) { copy_from(other); }
+  TokenText(TokenText&& other) noexcept { take(other); }
+  TokenText& operator=(const TokenText& other) {
+    if (this != &other) {
+      release();
+      copy_from(other);
+    }
+    return *this;
+  }
+  TokenText& operator=(TokenText&& other) noexcept {
+    if (this != &other) {
+      release();
+      take(other);
+    }
+    return *this;
+  }
+  TokenText& operator=(std::string_view s) {
+    // `s` may point into this text: build the new value before releasing.
+    TokenText copy(s);
+    return *this = std::move(copy);
+  }
+  TokenText& operator=(const char* s) { return *this = std::string_view(s); }
+  ~TokenText() { release(); }
+
+  const char* data() const { return heap_ ? heap_ : inline_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  char operator[](size_t i) const { return data()[i]; }
+  const char* begin() const { return data(); }
+  const char* end() const { return data() + size_; }
+  std::string_view view() const { return {data(), size_}; }
+  std::string str() const { return std::string(view()); }
+  operator std::string_view() const { return view(); }  // NOLINT: implicit by design
+  operator std::string() const { return str(); }        // NOLINT: implicit by design
+
+  friend bool operator==(const TokenText& a, const TokenText& b) { return a.view() == b.view(); }
+  friend bool operator==(const TokenText& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(const TokenText& a, const char* b) { return a.view() == std::string_view(b); }
+  // Writes to any output stream (for test messages) without this header
+  // pulling in the stream library.
+  template <class Stream>
+  friend auto operator<<(Stream& os, const TokenText& t) -> decltype(os << std::string_view()) {
+    return os << t.view();
+  }
+  friend std::string operator+(std::string_view a, const TokenText& b) {
+    std::string out(a);
+    out += b.view();
+    return out;
+  }
+  friend std::string operator+(const TokenText& a, std::string_view b) {
+    std::string out(a.view());
+    out += b;
+    return out;
+  }
+
+ private:
+  void assign(std::string_view s) {
+    // The length is kept in 32 bits; a longer text fails like an allocation
+    // (the C entry catches it).
+    if (s.size() > UINT32_MAX) throw std::bad_alloc();
+    char* target = inline_;
+    if (s.size() > kInlineCapacity) {
+      heap_ = new char[s.size()];
+      target = heap_;
+    }
+    // Set after the allocation, so a failed one leaves an empty text.
+    size_ = static_cast<uint32_t>(s.size());
+    if (!s.empty()) std::memcpy(target, s.data(), s.size());
+  }
+  // An inline text is copied as the whole fixed-size buffer: cheaper than a
+  // copy of just its bytes, whose length the compiler does not know.
+  void copy_from(const TokenText& other) {
+    if (other.heap_) {
+      assign(other.view());
+    } else {
+      size_ = other.size_;
+      std::memcpy(inline_, other.inline_, kInlineCapacity);
+    }
+  }
+  void take(TokenText& other) {
+    size_ = other.size_;
+    heap_ = other.heap_;
+    if (!heap_) std::memcpy(inline_, other.inline_, kInlineCapacity);
+    other.heap_ = nullptr;
+    other.size_ = 0;
+  }
+  void release() {
+    delete[] heap_;
+    heap_ = nullptr;
+    size_ = 0;
+  }
+
+  char* heap_ = nullptr;  // owned, when the text is longer than kInlineCapacity
+  uint32_t size_ = 0;
+  char inline_[kInlineCapacity] = {};
+};
+
 enum class TokenKind : uint8_t { Ident, Punct, Literal, Group };
 enum class Delimiter : uint8_t { Parenthesis, Brace, Bracket, None };
 enum class Spacing : uint8_t { Alone, Joint };
@@ -61,7 +172,7 @@ struct Token {
   // compiler's own token instead of rebuilding it.
   uint32_t origin = kNoOrigin;
   // Identifier text (a raw identifier keeps its `r#`) or literal source text.
-  std::string text;
+  TokenText text;
 
   bool is_ident() const { return kind == TokenKind::Ident; }
   bool is_ident(std::string_view t) const { return kind == TokenKind::Ident && text == t; }
@@ -102,6 +213,12 @@ class TokenStream {
   const Token& back() const { return tokens_.back(); }
   TokenRange whole() const { return {0, static_cast<uint32_t>(tokens_.size())}; }
   void reserve(size_t n) { tokens_.reserve(n); }
+  // Makes room for `n` more tokens, growing geometrically so that repeated
+  // calls on one stream stay linear.
+  void reserve_more(size_t n) {
+    const size_t needed = tokens_.size() + n;
+    if (needed > tokens_.capacity()) tokens_.reserve(needed > 2 * tokens_.capacity() ? needed : 2 * tokens_.capacity());
+  }
 
   void push(Token t) { tokens_.push_back(std::move(t)); }
   void ident(std::string_view text, Span span);
