@@ -176,7 +176,7 @@ class ShorthandRewrite {
     return true;
   }
 
-  // Records the trait asked for by the spec between the name and the `}`.
+  // Records the trait asked for by the format spec between the name and the `}`.
   bool record_use(uint32_t position, std::string_view remaining) {
     size_t close = remaining.find('}');
     if (close == std::string_view::npos) return false;

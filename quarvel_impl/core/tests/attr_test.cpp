@@ -397,7 +397,7 @@ TEST(DisplayToTokens, WriteMacroWithArguments) {
   display_to_tokens(d, out);
   EXPECT_TOKENS(out, "::core::write!(__formatter, \"{x}\", x = 1)");
 
-  // Part 4.1 may ask for the macro with no arguments.
+  // Format-string expansion may ask for the macro with no arguments.
   d.args = TokenStream();
   TokenStream bare;
   display_to_tokens(d, bare);
