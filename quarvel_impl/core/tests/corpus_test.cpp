@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "../../../fuzz/output_check.h"
+#include "../tools/item_scan.h"
 #include "lib.h"
 #include "syntax/parser.h"
 #include "test_util.h"
@@ -103,23 +104,6 @@ const char* decl_keyword(const TokenStream& ts, uint32_t i, uint32_t end) {
   if (ts[i].is_ident("enum")) return "enum";
   if (ts[i].is_ident("union") && i + 1 < end && ts[i + 1].is_ident()) return "union";
   return nullptr;
-}
-
-// End of the item whose keyword is at `i`: after its first brace group or
-// `;` outside angle brackets (a brace inside `<...>` is a const argument).
-uint32_t item_end(const TokenStream& ts, uint32_t i, uint32_t end) {
-  int angle_depth = 0;
-  for (; i < end; i = next_tree(ts, i)) {
-    const Token& t = ts[i];
-    if (t.is_punct('<')) {
-      ++angle_depth;
-    } else if (t.is_punct('>') && !(i > 0 && ts[i - 1].is_punct('-') && ts[i - 1].is_joint())) {
-      if (angle_depth > 0) --angle_depth;
-    } else if (angle_depth == 0 && (t.is_punct(';') || t.is_group(Delimiter::Brace))) {
-      return next_tree(ts, i);
-    }
-  }
-  return end;
 }
 
 // Finds the declarations at every depth (modules, functions, impl blocks,

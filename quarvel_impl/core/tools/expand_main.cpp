@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "item_scan.h"
 #include "lib.h"
 #include "syntax/lexer.h"
 #include "syntax/literal.h"
@@ -157,23 +158,6 @@ std::optional<uint32_t> derive_of_error(const TokenStream& ts, uint32_t pound) {
 
 bool is_attribute_at(const TokenStream& ts, uint32_t i, uint32_t end) {
   return ts[i].is_punct('#') && i + 1 < end && ts[i + 1].is_group(Delimiter::Bracket);
-}
-
-// End of the item whose tokens start at `i`: after its first brace group or
-// `;` outside angle brackets (a brace inside `<...>` is a const argument).
-uint32_t item_end(const TokenStream& ts, uint32_t i, uint32_t end) {
-  int angle_depth = 0;
-  for (; i < end; i = next_tree(ts, i)) {
-    const Token& t = ts[i];
-    if (t.is_punct('<')) {
-      ++angle_depth;
-    } else if (t.is_punct('>') && !(i > 0 && ts[i - 1].is_punct('-') && ts[i - 1].is_joint())) {
-      if (angle_depth > 0) --angle_depth;
-    } else if (angle_depth == 0 && (t.is_punct(';') || t.is_group(Delimiter::Brace))) {
-      return next_tree(ts, i);
-    }
-  }
-  return end;
 }
 
 // Finds the derive requests among the trees of one level [begin, end).
