@@ -32,27 +32,8 @@ while [ $# -gt 0 ]; do
 done
 [ ${#TARGETS[@]} -gt 0 ] || TARGETS=(lexer derive wire)
 
-# libFuzzer's runtime comes with Debian's compiler-rt package.
-have_libfuzzer() {
-    local probe
-    probe="$(mktemp -d)" || return 1
-    printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' >"$probe/p.cpp"
-    clang++ -fsanitize=fuzzer,address,undefined "$probe/p.cpp" -o "$probe/p" >/dev/null 2>&1
-    local status=$?
-    rm -rf "$probe"
-    return $status
-}
-
-ensure_tools() {
-    command -v clang++ >/dev/null 2>&1 && have_libfuzzer && return 0
-    if [ "${QUARVEL_SKIP_INSTALL:-0}" = 1 ] || ! command -v apt-get >/dev/null 2>&1; then
-        echo "error: clang++ with libFuzzer is missing (Debian: clang libclang-rt-14-dev)" >&2
-        return 1
-    fi
-    DEBIAN_FRONTEND=noninteractive apt-get update </dev/null >/dev/null &&
-        DEBIAN_FRONTEND=noninteractive apt-get install -y clang libclang-rt-14-dev </dev/null >/dev/null &&
-        have_libfuzzer
-}
+# shellcheck source=lib/clang-runtime.sh
+source "$ROOT/scripts/lib/clang-runtime.sh"
 
 build() {
     CXX=clang++ cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -100,7 +81,7 @@ run_target() {
 }
 
 main() {
-    ensure_tools || exit 1
+    ensure_clang_runtime || exit 1
     build || exit 1
     local pids=() name failed=0
     for name in "${TARGETS[@]}"; do

@@ -23,30 +23,11 @@ case "${1:-}" in
     *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
 esac
 
-# Whether clang++ links the sanitizers and libFuzzer (Debian: libclang-rt-14-dev).
-runtime_works() {
-    local probe
-    probe="$(mktemp -d)" || return 1
-    printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' >"$probe/p.cpp"
-    clang++ -fsanitize=fuzzer,address,undefined "$probe/p.cpp" -o "$probe/p" >/dev/null 2>&1
-    local status=$?
-    rm -rf "$probe"
-    return $status
-}
-
-ensure_tools() {
-    command -v clang++ >/dev/null 2>&1 && runtime_works && return 0
-    if [ "${QUARVEL_SKIP_INSTALL:-0}" = 1 ] || ! command -v apt-get >/dev/null 2>&1; then
-        echo "error: clang++ with the sanitizer runtime is missing (Debian: clang libclang-rt-14-dev)" >&2
-        return 1
-    fi
-    DEBIAN_FRONTEND=noninteractive apt-get update </dev/null >/dev/null &&
-        DEBIAN_FRONTEND=noninteractive apt-get install -y clang libclang-rt-14-dev </dev/null >/dev/null &&
-        runtime_works
-}
+# shellcheck source=lib/clang-runtime.sh
+source "$ROOT/scripts/lib/clang-runtime.sh"
 
 main() {
-    ensure_tools || exit 1
+    ensure_clang_runtime || exit 1
     CXX=clang++ cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DQUARVEL_SANITIZE=ON -DQUARVEL_FUZZ=ON >/dev/null || exit 1
     # -k 0: build all that builds, so one broken file hides no other result.
