@@ -8,13 +8,20 @@
 //!   3 Group:   u8 delimiter (0 paren, 1 brace, 2 bracket, 3 none),
 //!              u32 number of tokens inside
 
-use proc_macro::{token_stream, Delimiter, Spacing, TokenStream, TokenTree};
+use std::fmt::Display;
+use std::io::Write as _;
+
+use proc_macro::{token_stream, Delimiter, Spacing, Span, TokenStream, TokenTree};
 
 pub(crate) struct Flattened {
     pub(crate) bytes: Vec<u8>,
     /// Every token tree of the input, indexed like the buffer's tokens, so
-    /// that output records can reuse them and span handles can name them.
+    /// that output records can reuse them.
     pub(crate) trees: Vec<TokenTree>,
+    /// The spans that output span handles name: the call site at 0, then
+    /// three per input token (a group's whole, opening and closing span; a
+    /// leaf's own span three times), so that a handle is a plain index.
+    pub(crate) spans: Vec<Span>,
 }
 
 /// A group being walked: its contents and where its length is patched in.
@@ -24,9 +31,11 @@ struct OpenGroup {
     length_at: usize,
 }
 
-pub(crate) fn flatten(input: TokenStream) -> Result<Flattened, String> {
+pub(crate) fn flatten(input: TokenStream, call_site: Span) -> Result<Flattened, String> {
     let mut bytes = Vec::with_capacity(1024);
     let mut trees = Vec::with_capacity(128);
+    let mut spans = Vec::with_capacity(385);
+    spans.push(call_site);
     bytes.extend_from_slice(&[0; 4]);
     let mut top = input.into_iter();
     // Walked with an explicit stack: nesting depth is the user's to choose.
@@ -47,6 +56,7 @@ pub(crate) fn flatten(input: TokenStream) -> Result<Flattened, String> {
             }
         };
         if let TokenTree::Group(group) = &tree {
+            spans.extend([group.span(), group.span_open(), group.span_close()]);
             bytes.push(3);
             bytes.push(delimiter_code(group.delimiter()));
             let length_at = bytes.len();
@@ -57,19 +67,25 @@ pub(crate) fn flatten(input: TokenStream) -> Result<Flattened, String> {
                 length_at,
             });
         } else {
+            let span = tree.span();
+            spans.extend([span, span, span]);
             write_leaf(&mut bytes, &tree);
         }
         trees.push(tree);
     }
     patch_u32(&mut bytes, 0, count_u32(trees.len())?);
-    Ok(Flattened { bytes, trees })
+    Ok(Flattened {
+        bytes,
+        trees,
+        spans,
+    })
 }
 
 fn write_leaf(bytes: &mut Vec<u8>, tree: &TokenTree) {
     match tree {
         TokenTree::Ident(ident) => {
             bytes.push(0);
-            write_text(bytes, &ident.to_string());
+            write_text(bytes, ident);
         }
         TokenTree::Punct(punct) => {
             bytes.push(1);
@@ -79,18 +95,23 @@ fn write_leaf(bytes: &mut Vec<u8>, tree: &TokenTree) {
         }
         TokenTree::Literal(literal) => {
             bytes.push(2);
-            write_text(bytes, &literal.to_string());
+            write_text(bytes, literal);
         }
         TokenTree::Group(_) => unreachable!("groups are written by flatten"),
     }
 }
 
-fn write_text(bytes: &mut Vec<u8>, text: &str) {
+/// Writes a token's text after a u32 length, formatting it straight into the
+/// buffer (no temporary string per token).
+fn write_text(bytes: &mut Vec<u8>, token: &impl Display) {
+    let length_at = bytes.len();
+    bytes.extend_from_slice(&[0; 4]);
+    // Writing into a Vec<u8> cannot fail.
+    let _ = write!(bytes, "{token}");
     // A token's text is far below 4 GiB; saturating keeps the buffer honest
     // (the core then rejects it) instead of wrapping.
-    let len = u32::try_from(text.len()).unwrap_or(u32::MAX);
-    bytes.extend_from_slice(&len.to_le_bytes());
-    bytes.extend_from_slice(text.as_bytes());
+    let len = u32::try_from(bytes.len() - length_at - 4).unwrap_or(u32::MAX);
+    patch_u32(bytes, length_at, len);
 }
 
 fn delimiter_code(delimiter: Delimiter) -> u8 {

@@ -25,89 +25,98 @@ struct Building {
 }
 
 /// Builds the output in one pass over the records. This code runs unoptimised
-/// (cargo builds proc-macros at opt-level 0), so it reads the buffer directly
-/// instead of going through layers of small helpers.
+/// (cargo builds proc-macros at opt-level 0), where every small call and
+/// every generic slice helper costs, so each record checks its fixed-size
+/// header once and then reads it with plain indexing.
 pub(crate) fn rebuild(
     bytes: &[u8],
     input: &[TokenTree],
-    call_site: Span,
+    spans: &[Span],
 ) -> Result<TokenStream, String> {
-    let mut r = Reader {
-        bytes,
-        pos: 0,
-        input,
-        call_site,
-    };
     let mut root: Vec<TokenTree> = Vec::with_capacity(16);
     let mut stack: Vec<Building> = Vec::new();
-    while r.pos < bytes.len() {
-        let kind = bytes[r.pos];
-        r.pos += 1;
+    let mut pos = 0;
+    while pos < bytes.len() {
+        let kind = bytes[pos];
+        let header = match kind {
+            0 | 2 | 5 => 9,
+            1 => 7,
+            3 => 6,
+            4 => 1,
+            other => return Err(format!("bad output record kind {other}")),
+        };
+        if bytes.len() - pos < header {
+            return Err(TRUNCATED.to_owned());
+        }
+        // Every record but a group close starts with a u32 after its kind.
+        let first = if header > 1 { le_u32(bytes, pos + 1) } else { 0 };
         let tree = match kind {
             0 => {
-                let span = r.span()?;
-                TokenTree::Ident(make_ident(r.text()?, span)?)
+                let text = token_text(bytes, pos + 5)?;
+                pos += header + text.len();
+                TokenTree::Ident(make_ident(text, span_at(spans, first)?)?)
             }
             1 => {
-                let span = r.span()?;
-                let [ch, spacing] = r.two_bytes()?;
+                let (ch, spacing) = (bytes[pos + 5], bytes[pos + 6]);
+                pos += header;
                 let spacing = match spacing {
                     0 => Spacing::Alone,
                     1 => Spacing::Joint,
                     other => return Err(format!("bad punct spacing {other}")),
                 };
-                if !b"=<>!~+-*/%^&|@.,;:#$?'".contains(&ch) {
+                if !is_punct_char(ch) {
                     return Err(format!("bad punct character {ch}"));
                 }
                 let mut punct = Punct::new(char::from(ch), spacing);
-                punct.set_span(span);
+                punct.set_span(span_at(spans, first)?);
                 TokenTree::Punct(punct)
             }
             2 => {
-                let span = r.span()?;
-                let text = r.text()?;
+                let text = token_text(bytes, pos + 5)?;
+                pos += header + text.len();
                 let mut literal: Literal = text
                     .parse()
                     .map_err(|_| format!("the literal `{text}` does not parse"))?;
-                literal.set_span(span);
+                literal.set_span(span_at(spans, first)?);
                 TokenTree::Literal(literal)
             }
             3 => {
-                let span = r.span()?;
-                let delimiter = match r.byte()? {
+                let delimiter = match bytes[pos + 5] {
                     0 => Delimiter::Parenthesis,
                     1 => Delimiter::Brace,
                     2 => Delimiter::Bracket,
                     3 => Delimiter::None,
                     other => return Err(format!("bad delimiter {other}")),
                 };
+                pos += header;
                 stack.push(Building {
                     delimiter,
-                    span,
+                    span: span_at(spans, first)?,
                     trees: Vec::with_capacity(8),
                 });
                 continue;
             }
             4 => {
+                pos += header;
                 let building = stack.pop().ok_or("unbalanced group close in the output")?;
                 let mut group =
                     Group::new(building.delimiter, building.trees.into_iter().collect());
                 group.set_span(building.span);
                 TokenTree::Group(group)
             }
-            5 => {
-                let index = r.u32()? as usize;
-                let mut tree = input
-                    .get(index)
-                    .ok_or_else(|| format!("input tree {index} is out of range"))?
-                    .clone();
-                let handle = r.u32()?;
+            _ => {
+                let handle = le_u32(bytes, pos + 5);
+                pos += header;
+                let index = first as usize;
+                if index >= input.len() {
+                    return Err(format!("input tree {index} is out of range"));
+                }
+                let mut tree = input[index].clone();
                 if handle != KEEP_SPAN {
-                    tree.set_span(r.resolve(handle)?);
+                    tree.set_span(span_at(spans, handle)?);
                 }
                 tree
             }
-            other => return Err(format!("bad output record kind {other}")),
         };
         match stack.last_mut() {
             Some(building) => building.trees.push(tree),
@@ -120,78 +129,68 @@ pub(crate) fn rebuild(
     Ok(root.into_iter().collect())
 }
 
+/// The little-endian u32 at `at`; the caller has checked that it is there.
+fn le_u32(bytes: &[u8], at: usize) -> u32 {
+    u32::from(bytes[at])
+        | u32::from(bytes[at + 1]) << 8
+        | u32::from(bytes[at + 2]) << 16
+        | u32::from(bytes[at + 3]) << 24
+}
+
+/// The text whose u32 length is at `at` and whose bytes follow it.
+fn token_text(bytes: &[u8], at: usize) -> Result<&str, String> {
+    let len = le_u32(bytes, at) as usize;
+    let start = at + 4;
+    if bytes.len() - start < len {
+        return Err(TRUNCATED.to_owned());
+    }
+    std::str::from_utf8(&bytes[start..start + len])
+        .map_err(|_| "a token text in the output is not UTF-8".to_owned())
+}
+
+/// Handle 0 is the call site; otherwise input index * 3 + 1 + part, where
+/// part 0, 1, 2 is a group's whole, opening or closing span: exactly the
+/// layout of the span table that flattening built.
+fn span_at(spans: &[Span], handle: u32) -> Result<Span, String> {
+    let index = handle as usize;
+    if index < spans.len() {
+        Ok(spans[index])
+    } else {
+        Err(format!("span handle {handle} is out of range"))
+    }
+}
+
+fn is_punct_char(ch: u8) -> bool {
+    matches!(
+        ch,
+        b'=' | b'<'
+            | b'>'
+            | b'!'
+            | b'~'
+            | b'+'
+            | b'-'
+            | b'*'
+            | b'/'
+            | b'%'
+            | b'^'
+            | b'&'
+            | b'|'
+            | b'@'
+            | b'.'
+            | b','
+            | b';'
+            | b':'
+            | b'#'
+            | b'$'
+            | b'?'
+            | b'\''
+    )
+}
+
 fn make_ident(text: &str, span: Span) -> Result<Ident, String> {
     match text.strip_prefix("r#") {
         Some(raw) if !raw.is_empty() => Ok(Ident::new_raw(raw, span)),
         _ if !text.is_empty() => Ok(Ident::new(text, span)),
         _ => Err("an empty identifier in the output".to_owned()),
-    }
-}
-
-struct Reader<'a> {
-    bytes: &'a [u8],
-    pos: usize,
-    input: &'a [TokenTree],
-    call_site: Span,
-}
-
-impl<'a> Reader<'a> {
-    fn byte(&mut self) -> Result<u8, String> {
-        let b = *self.bytes.get(self.pos).ok_or(TRUNCATED)?;
-        self.pos += 1;
-        Ok(b)
-    }
-
-    fn two_bytes(&mut self) -> Result<[u8; 2], String> {
-        match self.bytes.get(self.pos..self.pos + 2) {
-            Some(b) => {
-                self.pos += 2;
-                Ok([b[0], b[1]])
-            }
-            None => Err(TRUNCATED.to_owned()),
-        }
-    }
-
-    fn u32(&mut self) -> Result<u32, String> {
-        match self.bytes.get(self.pos..self.pos + 4) {
-            Some(b) => {
-                self.pos += 4;
-                Ok(u32::from_le_bytes([b[0], b[1], b[2], b[3]]))
-            }
-            None => Err(TRUNCATED.to_owned()),
-        }
-    }
-
-    fn text(&mut self) -> Result<&'a str, String> {
-        let len = self.u32()? as usize;
-        let bytes = self
-            .bytes
-            .get(self.pos..self.pos.saturating_add(len))
-            .ok_or(TRUNCATED)?;
-        self.pos += len;
-        std::str::from_utf8(bytes).map_err(|_| "a token text in the output is not UTF-8".to_owned())
-    }
-
-    fn span(&mut self) -> Result<Span, String> {
-        let handle = self.u32()?;
-        self.resolve(handle)
-    }
-
-    /// Handle 0 is the call site; otherwise input index * 3 + 1 + part, where
-    /// part 0, 1, 2 is a group's whole, opening or closing span.
-    fn resolve(&self, handle: u32) -> Result<Span, String> {
-        if handle == 0 {
-            return Ok(self.call_site);
-        }
-        let index = ((handle - 1) / 3) as usize;
-        match self.input.get(index) {
-            Some(TokenTree::Group(g)) => Ok(match (handle - 1) % 3 {
-                0 => g.span(),
-                1 => g.span_open(),
-                _ => g.span_close(),
-            }),
-            Some(tree) => Ok(tree.span()),
-            None => Err(format!("span handle {handle} is out of range")),
-        }
     }
 }
