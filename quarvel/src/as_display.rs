@@ -6,7 +6,7 @@
 use std::fmt::Display;
 use std::path::{self, Path, PathBuf};
 
-pub trait AsDisplay<'a>: sealed::Sealed {
+pub trait AsDisplay<'a> {
     type Target: Display;
 
     fn as_display(&'a self) -> Self::Target;
@@ -39,15 +39,4 @@ impl<'a> AsDisplay<'a> for PathBuf {
     fn as_display(&'a self) -> Self::Target {
         self.display()
     }
-}
-
-mod sealed {
-    use std::fmt::Display;
-    use std::path::{Path, PathBuf};
-
-    pub trait Sealed {}
-
-    impl<T: Display + ?Sized> Sealed for &T {}
-    impl Sealed for Path {}
-    impl Sealed for PathBuf {}
 }

@@ -5,7 +5,7 @@
 use std::error::Error;
 use std::panic::UnwindSafe;
 
-pub trait AsDynError<'a>: sealed::Sealed {
+pub trait AsDynError<'a> {
     fn as_dyn_error(&self) -> &(dyn Error + 'a);
 }
 
@@ -26,7 +26,6 @@ macro_rules! impl_for_trait_objects {
                 self
             }
         }
-        impl<'a> sealed::Sealed for $object {}
     )*};
 }
 
@@ -36,11 +35,3 @@ impl_for_trait_objects!(
     dyn Error + Send + Sync + 'a,
     dyn Error + Send + Sync + UnwindSafe + 'a,
 );
-
-mod sealed {
-    use std::error::Error;
-
-    pub trait Sealed {}
-
-    impl<T: Error> Sealed for T {}
-}

@@ -447,6 +447,10 @@ mod as_dyn_error;
 mod provide;
 
 /// Items named by the generated code. Not part of the public interface.
+///
+/// The traits are deliberately not sealed: a sealing supertrait is one more
+/// obligation for rustc to prove at every generated call, which users pay
+/// for in every `cargo check`, and the module is hidden anyway.
 #[doc(hidden)]
 pub mod __private {
     pub use crate::as_display::AsDisplay;

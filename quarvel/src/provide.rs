@@ -3,7 +3,7 @@
 
 use std::error::{Error, Request};
 
-pub trait QuarvelProvide: sealed::Sealed {
+pub trait QuarvelProvide {
     fn quarvel_provide<'a>(&'a self, request: &mut Request<'a>);
 }
 
@@ -13,12 +13,4 @@ impl<T: Error + ?Sized> QuarvelProvide for T {
     fn quarvel_provide<'a>(&'a self, request: &mut Request<'a>) {
         self.provide(request);
     }
-}
-
-mod sealed {
-    use std::error::Error;
-
-    pub trait Sealed {}
-
-    impl<T: Error + ?Sized> Sealed for T {}
 }
