@@ -15,16 +15,23 @@ with the floor and the quarvel crate of the same N:
                   `provide` folded into one `_` arm
   plain           all four rewrites together
 
+With --instructions it counts instead the instructions rustc executes for
+each crate's check under valgrind's callgrind (all crates at once): slow, but
+the same count every time whatever else the machine is doing, so it resolves
+differences far below the noise of timings.
+
 Usage: expansion_cost.py --expand build/quarvel-expand [--n 300] [--reps 5]
-       [--quarvel PATH]
+       [--quarvel PATH] [--instructions]
 """
 
 import argparse
 import os
 import re
+import shlex
 import statistics
 import subprocess
 import sys
+from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -83,12 +90,47 @@ def declarations(types):
     return "\n".join(out)
 
 
+def rustc_command(crate, env):
+    """The rustc command line with which cargo checks the crate itself."""
+    run.touch(os.path.join(crate, "src", "lib.rs"))
+    result = subprocess.run(["cargo", "check", "--lib", "-v"], cwd=crate, env=env, capture_output=True, text=True)
+    lines = [line.strip() for line in result.stderr.splitlines() if line.strip().startswith("Running `")]
+    if result.returncode != 0 or not lines:
+        raise SystemExit(f"cargo check failed in {crate}:\n{result.stderr}")
+    return shlex.split(lines[-1][len("Running `"):-1])
+
+
+def instructions(crate, env):
+    """Instructions rustc executes to check the crate (callgrind's total)."""
+    command = rustc_command(crate, env)
+    result = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + command,
+                            cwd=crate, env=env, capture_output=True, text=True)
+    found = re.search(r"Collected : (\d+)", result.stderr)
+    if result.returncode != 0 or not found:
+        raise SystemExit(f"counting instructions failed in {crate}:\n{result.stderr[-3000:]}")
+    return int(found.group(1))
+
+
+def instruction_table(crates, env, n):
+    names = list(crates)
+    with ThreadPoolExecutor(max_workers=len(names)) as pool:
+        counts = dict(zip(names, pool.map(lambda name: instructions(crates[name], env), names)))
+    floor = counts["floor"]
+    print(f"`cargo check --lib`, N={n}: instructions rustc executes (callgrind)")
+    print("| crate | instructions (G) | ratio to floor | extra M instructions/type |")
+    print("|---|---|---|---|")
+    for name in names:
+        print(f"| {name} | {counts[name] / 1e9:.3f} | {counts[name] / floor:.3f} | "
+              f"{(counts[name] - floor) / n / 1e6:+.2f} |")
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--expand", required=True, help="the quarvel-expand tool")
     p.add_argument("--n", type=int, default=300)
     p.add_argument("--reps", type=int, default=5)
     p.add_argument("--quarvel", default=os.path.join(os.path.dirname(HERE), "quarvel"))
+    p.add_argument("--instructions", action="store_true", help="count instructions instead of timing")
     a = p.parse_args()
     quarvel = os.path.abspath(a.quarvel)
     out = os.path.join(HERE, "work", f"expanded-n{a.n}", "generated")
@@ -106,6 +148,9 @@ def main():
         crates[name] = root
     for crate in crates.values():
         run.timed(["cargo", "check", "--lib"], crate, env)
+    if a.instructions:
+        instruction_table(crates, env, a.n)
+        return
     samples = {name: [] for name in crates}
     names = list(crates)
     for rep in range(a.reps):
