@@ -49,7 +49,11 @@ pub(crate) fn rebuild(
             return Err(TRUNCATED.to_owned());
         }
         // Every record but a group close starts with a u32 after its kind.
-        let first = if header > 1 { le_u32(bytes, pos + 1) } else { 0 };
+        let first = if header > 1 {
+            le_u32(bytes, pos + 1)
+        } else {
+            0
+        };
         let tree = match kind {
             0 => {
                 let text = token_text(bytes, pos + 5)?;

@@ -213,15 +213,15 @@ namespace {
 bool is_string_literal(const Token& t) { return t.is_literal() && string_literal_value(t.text).has_value(); }
 
 // A macro fragment (`$msg:literal`, `$msg:expr`) arrives as an invisible
-// group around its tokens. When such groups wrap exactly one string literal
-// or `transparent`, that token is what the user wrote.
+// group around its tokens. Returns the token that such groups, each holding
+// exactly one tree, wrap (the token itself when there are none). When it is
+// a string literal or `transparent`, that token is what the user wrote.
 const Token& unwrap_invisible(const TokenStream& ts, uint32_t index) {
   uint32_t i = index;
   while (ts[i].is_group(Delimiter::None) && ts[i].group_len >= 1 && next_tree(ts, i + 1) == next_tree(ts, i)) {
     i = i + 1;
   }
-  const Token& inner = ts[i];
-  return (is_string_literal(inner) || inner.is_ident("transparent")) ? inner : ts[index];
+  return ts[i];
 }
 
 // The tokens after the format string.
@@ -275,20 +275,19 @@ Status parse_error_attribute(Attrs& attrs, const TokenStream& ts, const Attribut
     c.advance();
     return parse_transparent(attrs, ts, attribute, first, c);
   }
+  // Anything else that the groups wrap, and the groups themselves, is refused.
   if (!is_string_literal(first)) return CompileError::at(c.error_span(), "expected string literal or `transparent`");
   c.advance();
   return parse_display(attrs, ts, attribute, first, c);
 }
 
 void display_to_tokens(const Display& display, TokenStream& out) {
-  TokenStream format;
-  format.push(display.format);
   if (display.needs_format_args) {
     static constexpr auto kWrite = QUARVEL_TEMPLATE("::core::write!(__formatter, #format #args)");
-    quote(out, kWrite, Span::call_site(), {{"format", format}, {"args", display.args}});
+    quote(out, kWrite, Span::call_site(), {{"format", display.format}, {"args", display.args}});
   } else {
     static constexpr auto kWriteStr = QUARVEL_TEMPLATE("__formatter.write_str(#format)");
-    quote(out, kWriteStr, Span::call_site(), {{"format", format}});
+    quote(out, kWriteStr, Span::call_site(), {{"format", display.format}});
   }
 }
 
@@ -301,9 +300,8 @@ constexpr std::string_view kTraitNames[] = {
 }  // namespace
 
 void trait_to_tokens(Trait t, TokenStream& out) {
-  TokenStream name;
-  name.ident(kTraitNames[static_cast<size_t>(t)], Span::call_site());
   static constexpr auto kTraitPath = QUARVEL_TEMPLATE("::core::fmt:: #name");
+  const auto name = [t](TokenStream& o) { o.ident(kTraitNames[static_cast<size_t>(t)], Span::call_site()); };
   quote(out, kTraitPath, Span::call_site(), {{"name", name}});
 }
 

@@ -22,21 +22,38 @@ TokenStream fallback(const ParsedDecl& node, const CompileError& error);
 TokenStream impl_struct(const Struct& input);
 TokenStream impl_enum(const Enum& input);
 
-// Helpers shared by the generators.
+// Helpers shared by the generators. Each appends to `out`; the forms that
+// return a stream of their own serve the tests.
 const Type* type_parameter_of_option(const TokenStream& ts, const Type& ty);
 bool type_is_option(const TokenStream& ts, const Type& ty);
+void unoptional_type(const TokenStream& ts, const Type& ty, TokenStream& out);
 TokenStream unoptional_type(const TokenStream& ts, const Type& ty);
+void use_as_display(bool uses_as_display, TokenStream& out);
 TokenStream use_as_display(bool uses_as_display);
+void fields_pat(const std::vector<Field>& fields, TokenStream& out);
 TokenStream fields_pat(const std::vector<Field>& fields);
+void from_initializer(const Field& from_field, const Field* backtrace_field, TokenStream& out);
 TokenStream from_initializer(const Field& from_field, const Field* backtrace_field);
 
 // Small token conversions used by both generators.
-TokenStream member_tokens(const Member& member);
 TokenStream field_type_tokens(const Field& field);
 TokenStream trait_tokens(Trait t);
-TokenStream ident_tokens(const Token& ident);
 bool field_is_option(const Field& field);
 // Inserts `Self: Debug + Display`, which the `Error` impl of a generic type needs.
 void insert_self_bounds(InferredBounds& error_bounds);
+// Inserts the bound that the `source` method needs on a generic field type:
+// the transparent field's `Error`, or the source field's `Error + 'static`.
+void insert_source_bound(const Attrs& attrs, const std::vector<Field>& fields, InferredBounds& error_bounds);
+// Inserts `trait` for the field at `index` (if any) when its type is generic.
+void insert_display_bound(const std::vector<Field>& fields, uint32_t index, Trait trait,
+                          InferredBounds& display_bounds);
+
+// Emitters for template holes.
+inline auto member_of(const Member& member) {
+  return [&member](TokenStream& out) { member.to_tokens(out); };
+}
+inline auto from_field_type(const Field& field) {
+  return [&field](TokenStream& out) { unoptional_type(*field.tokens, *field.ty, out); };
+}
 
 }  // namespace quarvel

@@ -1,6 +1,4 @@
-#include <set>
 #include <string>
-#include <utility>
 
 #include "expand.h"
 #include "generics.h"
@@ -12,86 +10,65 @@ namespace quarvel {
 
 namespace {
 
-using DisplayUses = std::set<std::pair<uint32_t, Trait>>;
+// About the number of output tokens of an enum, and of each of its variants.
+constexpr size_t kOutputTokensPerEnum = 192;
+constexpr size_t kOutputTokensPerVariant = 96;
 
 // What every impl and arm of one enum shares.
 struct EnumItem {
   const Enum& input;
   SplitGenerics split;
-  TokenStream type_ident;
+  const Token& type_ident;
 };
 
 // `E :: V`, the path that starts every arm and `From` body.
-TokenStream variant_path(const EnumItem& item, const Variant& variant) {
-  static constexpr auto kPath = QUARVEL_TEMPLATE("#type_ident :: #variant_ident");
-  TokenStream variant_ident = ident_tokens(variant.ident);
-  TokenStream out;
-  quote(out, kPath, Span::call_site(), {{"type_ident", item.type_ident}, {"variant_ident", variant_ident}});
-  return out;
+auto variant_path(const EnumItem& item, const Variant& variant) {
+  return [&item, &variant](TokenStream& out) {
+    static constexpr auto kPath = QUARVEL_TEMPLATE("#type_ident :: #variant_ident");
+    quote(out, kPath, Span::call_site(), {{"type_ident", item.type_ident}, {"variant_ident", variant.ident}});
+  };
 }
 
 // --- source ---------------------------------------------------------------
 
-TokenStream transparent_source_arm(const EnumItem& item, const Variant& variant, InferredBounds& error_bounds) {
-  static constexpr auto kErrorBound = QUARVEL_TEMPLATE("std::error::Error");
+void transparent_source_arm(const EnumItem& item, const Variant& variant, TokenStream& out) {
   static constexpr auto kCall = QUARVEL_TEMPLATE("std::error::Error::source ( transparent . as_dyn_error ( ) )");
   static constexpr auto kArm = QUARVEL_TEMPLATE("#path { #member : transparent } => #transparent_call ,");
-  const Field& only = variant.fields.front();
-  if (only.mentions_type_param) {
-    TokenStream bound;
-    quote(bound, kErrorBound, Span::call_site());
-    error_bounds.insert(field_type_tokens(only), bound);
-  }
-  TokenStream transparent_call;
-  quote(transparent_call, kCall, variant.attrs.transparent->keyword_span);
-  TokenStream path = variant_path(item, variant);
-  TokenStream member = member_tokens(only.member);
-  TokenStream out;
-  quote(out, kArm, Span::call_site(), {{"path", path}, {"member", member}, {"transparent_call", transparent_call}});
-  return out;
+  const auto transparent_call = [&](TokenStream& o) { quote(o, kCall, variant.attrs.transparent->keyword_span); };
+  quote(out, kArm, Span::call_site(),
+        {{"path", variant_path(item, variant)},
+         {"member", member_of(variant.fields.front().member)},
+         {"transparent_call", transparent_call}});
 }
 
-TokenStream source_field_arm(const EnumItem& item, const Variant& variant, const Field& source,
-                             InferredBounds& error_bounds) {
-  static constexpr auto kErrorStaticBound = QUARVEL_TEMPLATE("std::error::Error + 'static");
+void source_field_arm(const EnumItem& item, const Variant& variant, const Field& source, TokenStream& out) {
   static constexpr auto kAsRef = QUARVEL_TEMPLATE(". as_ref ( ) ?");
   static constexpr auto kAsDyn = QUARVEL_TEMPLATE(". as_dyn_error ( )");
   static constexpr auto kArm =
       QUARVEL_TEMPLATE("#path { #source_member : source , .. } => ::core::option::Option::Some ( #source_as_dyn ) ,");
-  if (source.mentions_type_param) {
-    TokenStream bound;
-    quote(bound, kErrorStaticBound, Span::call_site());
-    error_bounds.insert(unoptional_type(*source.tokens, *source.ty), bound);
-  }
-  TokenStream source_as_dyn;
-  source_as_dyn.ident("source", Span::call_site());
-  if (field_is_option(source)) quote(source_as_dyn, kAsRef, member_span(source.member));
-  quote(source_as_dyn, kAsDyn, source.source_span());
-  TokenStream path = variant_path(item, variant);
-  TokenStream source_member = member_tokens(source.member);
-  TokenStream out;
+  const auto source_as_dyn = [&](TokenStream& o) {
+    o.ident("source", Span::call_site());
+    if (field_is_option(source)) quote(o, kAsRef, member_span(source.member));
+    quote(o, kAsDyn, source.source_span());
+  };
   quote(out, kArm, Span::call_site(),
-        {{"path", path}, {"source_member", source_member}, {"source_as_dyn", source_as_dyn}});
-  return out;
+        {{"path", variant_path(item, variant)},
+         {"source_member", member_of(source.member)},
+         {"source_as_dyn", source_as_dyn}});
 }
 
-TokenStream no_source_arm(const EnumItem& item, const Variant& variant) {
+void no_source_arm(const EnumItem& item, const Variant& variant, TokenStream& out) {
   static constexpr auto kArm = QUARVEL_TEMPLATE("#path { .. } => ::core::option::Option::None ,");
-  TokenStream path = variant_path(item, variant);
-  TokenStream out;
-  quote(out, kArm, Span::call_site(), {{"path", path}});
-  return out;
+  quote(out, kArm, Span::call_site(), {{"path", variant_path(item, variant)}});
 }
 
-TokenStream source_arm(const EnumItem& item, const Variant& variant, InferredBounds& error_bounds) {
-  if (variant.attrs.transparent && !variant.fields.empty()) {
-    return transparent_source_arm(item, variant, error_bounds);
-  }
-  if (const Field* source = variant.source_field()) return source_field_arm(item, variant, *source, error_bounds);
-  return no_source_arm(item, variant);
+void source_arm(const EnumItem& item, const Variant& variant, TokenStream& out) {
+  if (variant.attrs.transparent && !variant.fields.empty()) return transparent_source_arm(item, variant, out);
+  if (const Field* source = variant.source_field()) return source_field_arm(item, variant, *source, out);
+  no_source_arm(item, variant, out);
 }
 
-TokenStream source_fn(const EnumItem& item, InferredBounds& error_bounds) {
+void source_fn(const EnumItem& item, TokenStream& out) {
   static constexpr auto kSourceFn = QUARVEL_TEMPLATE(
       "fn source ( & self ) -> ::core::option::Option < & ( dyn std::error::Error + 'static ) > { "
       "  use quarvel::__private::AsDynError as _ ; "
@@ -100,52 +77,46 @@ TokenStream source_fn(const EnumItem& item, InferredBounds& error_bounds) {
       "    #source_arms "
       "  } "
       "}");
-  TokenStream source_arms;
-  for (const Variant& variant : item.input.variants) source_arms.append(source_arm(item, variant, error_bounds));
-  TokenStream out;
+  const auto source_arms = [&](TokenStream& o) {
+    for (const Variant& variant : item.input.variants) source_arm(item, variant, o);
+  };
   quote(out, kSourceFn, Span::call_site(), {{"source_arms", source_arms}});
-  return out;
 }
 
 // --- provide --------------------------------------------------------------
 
 // Hands the request on to the arm's `source` binding; every token but the
 // binding and `request` carries `span`.
-TokenStream forward_to_source(const Field& source, Span span, const TokenStream& request) {
+void forward_to_source(const Field& source, Span span, const Token& request, TokenStream& out) {
   static constexpr auto kForwardOption = QUARVEL_TEMPLATE(
       "if let ::core::option::Option::Some ( source ) = #bound_source { "
       "  source . quarvel_provide ( #request ) ; "
       "}");
   static constexpr auto kForward = QUARVEL_TEMPLATE("#bound_source . quarvel_provide ( #request ) ;");
-  TokenStream bound_source;
-  bound_source.ident("source", Span::call_site());
-  TokenStream out;
+  const auto bound_source = [](TokenStream& o) { o.ident("source", Span::call_site()); };
   if (field_is_option(source)) {
     quote(out, kForwardOption, span, {{"bound_source", bound_source}, {"request", request}});
   } else {
     quote(out, kForward, span, {{"bound_source", bound_source}, {"request", request}});
   }
-  return out;
 }
 
 // Offers the arm's `backtrace` binding.
-TokenStream provide_bound_backtrace(const Field& backtrace, const TokenStream& request) {
+void provide_bound_backtrace(const Field& backtrace, const Token& request, TokenStream& out) {
   static constexpr auto kProvideOption = QUARVEL_TEMPLATE(
       "if let ::core::option::Option::Some ( backtrace ) = backtrace { "
       "  #request . provide_ref :: < std::backtrace::Backtrace > ( backtrace ) ; "
       "}");
   static constexpr auto kProvide =
       QUARVEL_TEMPLATE("#request . provide_ref :: < std::backtrace::Backtrace > ( backtrace ) ;");
-  TokenStream out;
   if (field_is_option(backtrace)) {
     quote(out, kProvideOption, Span::call_site(), {{"request", request}});
   } else {
     quote(out, kProvide, Span::call_site(), {{"request", request}});
   }
-  return out;
 }
 
-TokenStream provide_arm(const EnumItem& item, const Variant& variant, const TokenStream& request) {
+void provide_arm(const EnumItem& item, const Variant& variant, const Token& request, TokenStream& out) {
   static constexpr auto kNoBacktrace = QUARVEL_TEMPLATE("#path { .. } => { }");
   static constexpr auto kBoth = QUARVEL_TEMPLATE(
       "#path { #backtrace_member : backtrace , #source_member : source , .. } => { "
@@ -162,38 +133,35 @@ TokenStream provide_arm(const EnumItem& item, const Variant& variant, const Toke
       "#path { #backtrace_member : backtrace , .. } => { "
       "  #provide_own_backtrace "
       "}");
-  TokenStream path = variant_path(item, variant);
-  TokenStream out;
+  const auto path = variant_path(item, variant);
   const Field* backtrace = variant.backtrace_field();
   if (!backtrace) {
     quote(out, kNoBacktrace, Span::call_site(), {{"path", path}});
-    return out;
+    return;
   }
   const Field* source = variant.source_field();
-  TokenStream backtrace_member = member_tokens(backtrace->member);
+  const auto own = [&](TokenStream& o) { provide_bound_backtrace(*backtrace, request, o); };
   if (source && !backtrace->attrs.backtrace) {
-    TokenStream source_member = member_tokens(source->member);
-    TokenStream forward = forward_to_source(*source, member_span(source->member), request);
-    TokenStream own = provide_bound_backtrace(*backtrace, request);
+    const auto forward = [&](TokenStream& o) { forward_to_source(*source, member_span(source->member), request, o); };
     quote(out, kBoth, Span::call_site(),
           {{"path", path},
-           {"backtrace_member", backtrace_member},
-           {"source_member", source_member},
+           {"backtrace_member", member_of(backtrace->member)},
+           {"source_member", member_of(source->member)},
            {"forward_to_source", forward},
            {"provide_own_backtrace", own}});
   } else if (source && source->member == backtrace->member) {
-    TokenStream forward = forward_to_source(*source, member_span(backtrace->member), request);
+    const auto forward = [&](TokenStream& o) {
+      forward_to_source(*source, member_span(backtrace->member), request, o);
+    };
     quote(out, kSourceIsBacktrace, Span::call_site(),
-          {{"path", path}, {"backtrace_member", backtrace_member}, {"forward_to_source", forward}});
+          {{"path", path}, {"backtrace_member", member_of(backtrace->member)}, {"forward_to_source", forward}});
   } else {
-    TokenStream own = provide_bound_backtrace(*backtrace, request);
     quote(out, kOwnBacktrace, Span::call_site(),
-          {{"path", path}, {"backtrace_member", backtrace_member}, {"provide_own_backtrace", own}});
+          {{"path", path}, {"backtrace_member", member_of(backtrace->member)}, {"provide_own_backtrace", own}});
   }
-  return out;
 }
 
-TokenStream provide_fn(const EnumItem& item) {
+void provide_fn(const EnumItem& item, TokenStream& out) {
   static constexpr auto kProvideFn = QUARVEL_TEMPLATE(
       "fn provide < '_request > ( & '_request self , #request : & mut std::error::Request < '_request > ) { "
       "  #[allow(deprecated)] "
@@ -201,58 +169,51 @@ TokenStream provide_fn(const EnumItem& item) {
       "    #provide_arms "
       "  } "
       "}");
-  TokenStream request;
-  request.ident("request", Span::call_site());
-  TokenStream provide_arms;
-  for (const Variant& variant : item.input.variants) provide_arms.append(provide_arm(item, variant, request));
-  TokenStream out;
+  TokenStream request_tokens;
+  request_tokens.ident("request", Span::call_site());
+  const Token& request = request_tokens[0];
+  const auto provide_arms = [&](TokenStream& o) {
+    for (const Variant& variant : item.input.variants) provide_arm(item, variant, request, o);
+  };
   quote(out, kProvideFn, Span::call_site(), {{"request", request}, {"provide_arms", provide_arms}});
-  return out;
 }
 
 // --- Display --------------------------------------------------------------
 
 // The name under which `fields_pat` binds the first field: its own name, or `_0`.
-TokenStream first_binding(const Variant& variant) {
-  TokenStream out;
-  if (variant.fields.empty()) return out;
+void first_binding(const Variant& variant, TokenStream& out) {
+  if (variant.fields.empty()) return;
   const Member& member = variant.fields.front().member;
   if (member.is_named()) {
     out.push(member.ident);
   } else {
     out.ident("_" + std::to_string(member.index), member_span(member));
   }
-  return out;
 }
 
-void insert_display_bounds(const Variant& variant, const DisplayUses& display_uses, InferredBounds& display_bounds) {
-  for (const auto& [index, trait] : display_uses) {
-    if (index >= variant.fields.size()) continue;
-    const Field& field = variant.fields[index];
-    if (field.mentions_type_param) display_bounds.insert(field_type_tokens(field), trait_tokens(trait));
+// The bounds that a variant's display arm needs on generic field types: those
+// its format string asks for, or `Display` of the first field it forwards to.
+void insert_display_bounds(const Variant& variant, InferredBounds& display_bounds) {
+  if (!variant.attrs.display) return insert_display_bound(variant.fields, 0, Trait::Display, display_bounds);
+  for (const auto& [index, trait] : variant.attrs.display->bound_uses) {
+    insert_display_bound(variant.fields, index, trait, display_bounds);
   }
 }
 
-TokenStream display_arm(const EnumItem& item, const Variant& variant, InferredBounds& display_bounds) {
+void display_arm(const EnumItem& item, const Variant& variant, TokenStream& out) {
   static constexpr auto kForward = QUARVEL_TEMPLATE("::core::fmt::Display::fmt ( #first_binding , __formatter )");
   static constexpr auto kArm = QUARVEL_TEMPLATE("#path #fields_pattern => #display_body ,");
-  TokenStream display_body;
-  DisplayUses display_uses;
-  if (variant.attrs.display) {
-    display_to_tokens(*variant.attrs.display, display_body);
-    display_uses = variant.attrs.display->bound_uses;
-  } else {
-    TokenStream binding = first_binding(variant);
-    quote(display_body, kForward, Span::call_site(), {{"first_binding", binding}});
-    display_uses.insert({0, Trait::Display});
-  }
-  insert_display_bounds(variant, display_uses, display_bounds);
-  TokenStream path = variant_path(item, variant);
-  TokenStream fields_pattern = fields_pat(variant.fields);
-  TokenStream out;
+  const auto display_body = [&](TokenStream& o) {
+    if (variant.attrs.display) {
+      display_to_tokens(*variant.attrs.display, o);
+    } else {
+      const auto binding = [&](TokenStream& b) { first_binding(variant, b); };
+      quote(o, kForward, Span::call_site(), {{"first_binding", binding}});
+    }
+  };
+  const auto fields_pattern = [&](TokenStream& o) { fields_pat(variant.fields, o); };
   quote(out, kArm, Span::call_site(),
-        {{"path", path}, {"fields_pattern", fields_pattern}, {"display_body", display_body}});
-  return out;
+        {{"path", variant_path(item, variant)}, {"fields_pattern", fields_pattern}, {"display_body", display_body}});
 }
 
 bool any_uses_as_display(const Enum& input) {
@@ -262,7 +223,7 @@ bool any_uses_as_display(const Enum& input) {
   return false;
 }
 
-TokenStream display_impl(const EnumItem& item) {
+void display_impl(const EnumItem& item, TokenStream& out) {
   static constexpr auto kDisplayImpl = QUARVEL_TEMPLATE(
       "#[allow(unused_qualifications)] "
       "#[automatically_derived] "
@@ -277,13 +238,17 @@ TokenStream display_impl(const EnumItem& item) {
       "}");
   const Enum& input = item.input;
   InferredBounds display_bounds;
-  TokenStream display_arms;
-  for (const Variant& variant : input.variants) display_arms.append(display_arm(item, variant, display_bounds));
-  TokenStream display_where = display_bounds.augment_where_clause(input.tokens(), *input.generics);
-  TokenStream as_display_import = use_as_display(any_uses_as_display(input));
-  TokenStream deref_star;
-  if (input.variants.empty()) deref_star.punct('*', Spacing::Alone, Span::call_site());
-  TokenStream out;
+  for (const Variant& variant : input.variants) insert_display_bounds(variant, display_bounds);
+  const auto display_where = [&](TokenStream& o) {
+    display_bounds.augment_where_clause(input.tokens(), *input.generics, o);
+  };
+  const auto as_display_import = [&](TokenStream& o) { use_as_display(any_uses_as_display(input), o); };
+  const auto deref_star = [&](TokenStream& o) {
+    if (input.variants.empty()) o.punct('*', Spacing::Alone, Span::call_site());
+  };
+  const auto display_arms = [&](TokenStream& o) {
+    for (const Variant& variant : input.variants) display_arm(item, variant, o);
+  };
   quote(out, kDisplayImpl, Span::call_site(),
         {{"impl_params", item.split.impl_params},
          {"type_ident", item.type_ident},
@@ -292,12 +257,11 @@ TokenStream display_impl(const EnumItem& item) {
          {"as_display_import", as_display_import},
          {"deref_star", deref_star},
          {"display_arms", display_arms}});
-  return out;
 }
 
 // --- From -----------------------------------------------------------------
 
-TokenStream from_impl(const EnumItem& item, const Variant& variant, const Field& from) {
+void from_impl(const EnumItem& item, const Variant& variant, const Field& from, TokenStream& out) {
   static constexpr auto kFromImpl = QUARVEL_TEMPLATE(
       "#[allow(unused_qualifications)] "
       "#[automatically_derived] "
@@ -307,27 +271,21 @@ TokenStream from_impl(const EnumItem& item, const Variant& variant, const Field&
       "    #path #from_body "
       "  } "
       "}");
-  TokenStream from_type = unoptional_type(*from.tokens, *from.ty);
-  TokenStream path = variant_path(item, variant);
-  TokenStream from_body = from_initializer(from, variant.distinct_backtrace_field());
-  TokenStream out;
+  const auto from_body = [&](TokenStream& o) { from_initializer(from, variant.distinct_backtrace_field(), o); };
   quote(out, kFromImpl, Span::call_site(),
         {{"impl_params", item.split.impl_params},
-         {"from_type", from_type},
+         {"from_type", from_field_type(from)},
          {"type_ident", item.type_ident},
          {"type_args", item.split.type_args},
          {"own_where", item.split.own_where},
-         {"path", path},
+         {"path", variant_path(item, variant)},
          {"from_body", from_body}});
-  return out;
 }
 
-TokenStream from_impls(const EnumItem& item) {
-  TokenStream out;
+void from_impls(const EnumItem& item, TokenStream& out) {
   for (const Variant& variant : item.input.variants) {
-    if (const Field* from = variant.from_field()) out.append(from_impl(item, variant, *from));
+    if (const Field* from = variant.from_field()) from_impl(item, variant, *from, out);
   }
-  return out;
 }
 
 }  // namespace
@@ -342,16 +300,30 @@ TokenStream impl_enum(const Enum& input) {
       "} "
       "#display_impl "
       "#from_impls");
-  EnumItem item{input, split_for_impl(input.tokens(), *input.generics), ident_tokens(input.ident)};
+  const EnumItem item{input, split_for_impl(input.tokens(), *input.generics), input.ident};
+  const bool has_source = input.has_source();
   InferredBounds error_bounds;
-  TokenStream source = input.has_source() ? source_fn(item, error_bounds) : TokenStream();
-  TokenStream provide = input.has_backtrace() ? provide_fn(item) : TokenStream();
-  TokenStream display = input.has_display() ? display_impl(item) : TokenStream();
-  TokenStream froms = from_impls(item);
+  if (has_source) {
+    for (const Variant& variant : input.variants) insert_source_bound(variant.attrs, variant.fields, error_bounds);
+  }
   if (has_type_params(*input.generics)) insert_self_bounds(error_bounds);
-  TokenStream error_where = error_bounds.augment_where_clause(input.tokens(), *input.generics);
 
+  const auto error_where = [&](TokenStream& o) {
+    error_bounds.augment_where_clause(input.tokens(), *input.generics, o);
+  };
+  const auto source = [&](TokenStream& o) {
+    if (has_source) source_fn(item, o);
+  };
+  const auto provide = [&](TokenStream& o) {
+    if (input.has_backtrace()) provide_fn(item, o);
+  };
+  const auto display = [&](TokenStream& o) {
+    if (input.has_display()) display_impl(item, o);
+  };
+  const auto froms = [&](TokenStream& o) { from_impls(item, o); };
   TokenStream out;
+  // Room for what the impls usually take, so the stream is not moved while it grows.
+  out.reserve(kOutputTokensPerEnum + kOutputTokensPerVariant * input.variants.size());
   quote(out, kOutput, Span::call_site(),
         {{"impl_params", item.split.impl_params},
          {"type_ident", item.type_ident},

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "expand.h"
+#include "prop.h"
 #include "span.h"
 #include "syntax/quote.h"
 
@@ -18,17 +19,25 @@ const Type* type_parameter_of_option(const TokenStream& ts, const Type& ty) {
 
 bool type_is_option(const TokenStream& ts, const Type& ty) { return type_parameter_of_option(ts, ty) != nullptr; }
 
-TokenStream unoptional_type(const TokenStream& ts, const Type& ty) {
+void unoptional_type(const TokenStream& ts, const Type& ty, TokenStream& out) {
   const Type* inner = type_parameter_of_option(ts, ty);
-  TokenStream out;
   out.append(ts, (inner ? *inner : ty).range);
+}
+
+TokenStream unoptional_type(const TokenStream& ts, const Type& ty) {
+  TokenStream out;
+  unoptional_type(ts, ty, out);
   return out;
 }
 
-TokenStream use_as_display(bool uses_as_display) {
+void use_as_display(bool uses_as_display, TokenStream& out) {
   static constexpr auto kUse = QUARVEL_TEMPLATE("use quarvel::__private::AsDisplay as _ ;");
-  TokenStream out;
   if (uses_as_display) quote(out, kUse, Span::call_site());
+}
+
+TokenStream use_as_display(bool uses_as_display) {
+  TokenStream out;
+  use_as_display(uses_as_display, out);
   return out;
 }
 
@@ -57,12 +66,6 @@ void tuple_fields_pat(const std::vector<Field>& fields, TokenStream& out) {
 
 }  // namespace
 
-TokenStream member_tokens(const Member& member) {
-  TokenStream out;
-  member.to_tokens(out);
-  return out;
-}
-
 TokenStream field_type_tokens(const Field& field) {
   TokenStream out;
   if (field.tokens && field.ty) out.append(*field.tokens, field.ty->range);
@@ -75,55 +78,89 @@ TokenStream trait_tokens(Trait t) {
   return out;
 }
 
-TokenStream ident_tokens(const Token& ident) {
-  TokenStream out;
-  out.push(ident);
-  return out;
-}
-
 bool field_is_option(const Field& field) {
   return field.tokens && field.ty && type_is_option(*field.tokens, *field.ty);
 }
 
-TokenStream fields_pat(const std::vector<Field>& fields) {
-  TokenStream out;
+void fields_pat(const std::vector<Field>& fields, TokenStream& out) {
   if (!fields.empty() && !fields.front().member.is_named()) {
     tuple_fields_pat(fields, out);
   } else {
     named_fields_pat(fields, out);
   }
+}
+
+TokenStream fields_pat(const std::vector<Field>& fields) {
+  TokenStream out;
+  fields_pat(fields, out);
   return out;
 }
 
-TokenStream from_initializer(const Field& from_field, const Field* backtrace_field) {
-  static constexpr auto kSomeSource = QUARVEL_TEMPLATE("::core::option::Option::Some ( source )");
-  static constexpr auto kSource = QUARVEL_TEMPLATE("source");
+namespace {
+
+// `backtrace: ...capture()...,` for the From field's sibling that holds a backtrace.
+void backtrace_initializer(const Field& backtrace_field, TokenStream& out) {
   static constexpr auto kSomeBacktrace =
       QUARVEL_TEMPLATE("#backtrace_member : ::core::option::Option::Some ( std::backtrace::Backtrace::capture ( ) ) ,");
   static constexpr auto kFromBacktrace =
       QUARVEL_TEMPLATE("#backtrace_member : ::core::convert::From::from ( std::backtrace::Backtrace::capture ( ) ) ,");
-  static constexpr auto kBody = QUARVEL_TEMPLATE("{ #from_field_member : #source_value , #backtrace_init }");
-
-  TokenStream source_value;
-  if (field_is_option(from_field)) {
-    quote(source_value, kSomeSource, Span::call_site());
+  if (field_is_option(backtrace_field)) {
+    quote(out, kSomeBacktrace, Span::call_site(), {{"backtrace_member", member_of(backtrace_field.member)}});
   } else {
-    quote(source_value, kSource, Span::call_site());
+    quote(out, kFromBacktrace, Span::call_site(), {{"backtrace_member", member_of(backtrace_field.member)}});
   }
-  TokenStream backtrace_init;
-  if (backtrace_field) {
-    TokenStream backtrace_member = member_tokens(backtrace_field->member);
-    if (field_is_option(*backtrace_field)) {
-      quote(backtrace_init, kSomeBacktrace, Span::call_site(), {{"backtrace_member", backtrace_member}});
+}
+
+}  // namespace
+
+void from_initializer(const Field& from_field, const Field* backtrace_field, TokenStream& out) {
+  static constexpr auto kSomeSource = QUARVEL_TEMPLATE("::core::option::Option::Some ( source )");
+  static constexpr auto kSource = QUARVEL_TEMPLATE("source");
+  static constexpr auto kBody = QUARVEL_TEMPLATE("{ #from_field_member : #source_value , #backtrace_init }");
+  const auto source_value = [&](TokenStream& o) {
+    if (field_is_option(from_field)) {
+      quote(o, kSomeSource, Span::call_site());
     } else {
-      quote(backtrace_init, kFromBacktrace, Span::call_site(), {{"backtrace_member", backtrace_member}});
+      quote(o, kSource, Span::call_site());
     }
-  }
-  TokenStream from_field_member = member_tokens(from_field.member);
-  TokenStream out;
+  };
+  const auto backtrace_init = [&](TokenStream& o) {
+    if (backtrace_field) backtrace_initializer(*backtrace_field, o);
+  };
   quote(out, kBody, Span::call_site(),
-        {{"from_field_member", from_field_member}, {"source_value", source_value}, {"backtrace_init", backtrace_init}});
+        {{"from_field_member", member_of(from_field.member)},
+         {"source_value", source_value},
+         {"backtrace_init", backtrace_init}});
+}
+
+TokenStream from_initializer(const Field& from_field, const Field* backtrace_field) {
+  TokenStream out;
+  from_initializer(from_field, backtrace_field, out);
   return out;
+}
+
+void insert_source_bound(const Attrs& attrs, const std::vector<Field>& fields, InferredBounds& error_bounds) {
+  static constexpr auto kErrorBound = QUARVEL_TEMPLATE("std::error::Error");
+  static constexpr auto kErrorStaticBound = QUARVEL_TEMPLATE("std::error::Error + 'static");
+  if (attrs.transparent && !fields.empty()) {
+    const Field& only = fields.front();
+    if (!only.mentions_type_param) return;
+    TokenStream bound;
+    quote(bound, kErrorBound, Span::call_site());
+    error_bounds.insert(field_type_tokens(only), bound);
+  } else if (const Field* source = source_field(fields)) {
+    if (!source->mentions_type_param) return;
+    TokenStream bound;
+    quote(bound, kErrorStaticBound, Span::call_site());
+    error_bounds.insert(unoptional_type(*source->tokens, *source->ty), bound);
+  }
+}
+
+void insert_display_bound(const std::vector<Field>& fields, uint32_t index, Trait trait,
+                          InferredBounds& display_bounds) {
+  if (index >= fields.size()) return;
+  const Field& field = fields[index];
+  if (field.mentions_type_param) display_bounds.insert(field_type_tokens(field), trait_tokens(trait));
 }
 
 void insert_self_bounds(InferredBounds& error_bounds) {

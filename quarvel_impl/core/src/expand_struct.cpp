@@ -1,6 +1,3 @@
-#include <set>
-#include <utility>
-
 #include "expand.h"
 #include "generics.h"
 #include "prop.h"
@@ -11,169 +8,132 @@ namespace quarvel {
 
 namespace {
 
-using DisplayUses = std::set<std::pair<uint32_t, Trait>>;
+// About the number of output tokens of a struct with every impl.
+constexpr size_t kOutputTokensPerStruct = 256;
 
 // What every impl of one struct shares.
 struct StructItem {
   const Struct& input;
   SplitGenerics split;
-  TokenStream type_ident;
+  const Token& type_ident;
 };
 
 // `std::error::Error::source(self.0.as_dyn_error())`, spanned at `transparent`
 // so that a non-error field is reported there.
-TokenStream transparent_source_body(const Struct& input, InferredBounds& error_bounds) {
+void transparent_source_body(const Struct& input, TokenStream& out) {
   static constexpr auto kBody = QUARVEL_TEMPLATE("std::error::Error::source ( self . #member . as_dyn_error ( ) )");
-  const Field& only = input.fields.front();
-  if (only.mentions_type_param) {
-    TokenStream bound;
-    static constexpr auto kErrorBound = QUARVEL_TEMPLATE("std::error::Error");
-    quote(bound, kErrorBound, Span::call_site());
-    error_bounds.insert(field_type_tokens(only), bound);
-  }
-  TokenStream member = member_tokens(only.member);
-  TokenStream out;
-  quote(out, kBody, input.attrs.transparent->keyword_span, {{"member", member}});
-  return out;
+  quote(out, kBody, input.attrs.transparent->keyword_span, {{"member", member_of(input.fields.front().member)}});
 }
 
 // `::core::option::Option::Some(self.source.as_dyn_error())`.
-TokenStream source_field_body(const Field& source, InferredBounds& error_bounds) {
-  static constexpr auto kErrorStaticBound = QUARVEL_TEMPLATE("std::error::Error + 'static");
+void source_field_body(const Field& source, TokenStream& out) {
   static constexpr auto kAsRef = QUARVEL_TEMPLATE(". as_ref ( ) ?");
   static constexpr auto kAsDyn = QUARVEL_TEMPLATE("self . #member #as_ref_part . as_dyn_error ( )");
   static constexpr auto kSome = QUARVEL_TEMPLATE("::core::option::Option::Some ( #source_as_dyn )");
-  if (source.mentions_type_param) {
-    TokenStream bound;
-    quote(bound, kErrorStaticBound, Span::call_site());
-    error_bounds.insert(unoptional_type(*source.tokens, *source.ty), bound);
-  }
-  TokenStream as_ref_part;
-  if (field_is_option(source)) quote(as_ref_part, kAsRef, member_span(source.member));
-  TokenStream member = member_tokens(source.member);
-  TokenStream source_as_dyn;
-  quote(source_as_dyn, kAsDyn, source.source_span(), {{"member", member}, {"as_ref_part", as_ref_part}});
-  TokenStream out;
+  const auto as_ref_part = [&](TokenStream& o) {
+    if (field_is_option(source)) quote(o, kAsRef, member_span(source.member));
+  };
+  const auto source_as_dyn = [&](TokenStream& o) {
+    quote(o, kAsDyn, source.source_span(), {{"member", member_of(source.member)}, {"as_ref_part", as_ref_part}});
+  };
   quote(out, kSome, Span::call_site(), {{"source_as_dyn", source_as_dyn}});
-  return out;
 }
 
-TokenStream source_fn(const Struct& input, InferredBounds& error_bounds) {
+void source_fn(const Struct& input, TokenStream& out) {
   static constexpr auto kSourceFn = QUARVEL_TEMPLATE(
       "fn source ( & self ) -> ::core::option::Option < & ( dyn std::error::Error + 'static ) > { "
       "  use quarvel::__private::AsDynError as _ ; "
       "  #source_expr "
       "}");
-  TokenStream source_expr;
-  if (input.attrs.transparent && !input.fields.empty()) {
-    source_expr = transparent_source_body(input, error_bounds);
-  } else if (const Field* source = input.source_field()) {
-    source_expr = source_field_body(*source, error_bounds);
-  } else {
-    return TokenStream();
-  }
-  TokenStream out;
+  const Field* source = input.source_field();
+  const bool transparent = input.attrs.transparent && !input.fields.empty();
+  if (!transparent && !source) return;
+  const auto source_expr = [&](TokenStream& o) {
+    if (transparent) {
+      transparent_source_body(input, o);
+    } else {
+      source_field_body(*source, o);
+    }
+  };
   quote(out, kSourceFn, Span::call_site(), {{"source_expr", source_expr}});
-  return out;
 }
 
 // Hands the request on to the source field.
-TokenStream forward_to_source(const Field& source, const TokenStream& request) {
+void forward_to_source(const Field& source, const Token& request, TokenStream& out) {
   static constexpr auto kForwardOption = QUARVEL_TEMPLATE(
       "if let ::core::option::Option::Some ( source ) = & self . #source_member { "
       "  source . quarvel_provide ( #request ) ; "
       "}");
   static constexpr auto kForward = QUARVEL_TEMPLATE("self . #source_member . quarvel_provide ( #request ) ;");
-  TokenStream source_member = member_tokens(source.member);
-  Span span = member_span(source.member);
-  TokenStream out;
+  const Span span = member_span(source.member);
   if (field_is_option(source)) {
-    quote(out, kForwardOption, span, {{"source_member", source_member}, {"request", request}});
+    quote(out, kForwardOption, span, {{"source_member", member_of(source.member)}, {"request", request}});
   } else {
-    quote(out, kForward, span, {{"source_member", source_member}, {"request", request}});
+    quote(out, kForward, span, {{"source_member", member_of(source.member)}, {"request", request}});
   }
-  return out;
 }
 
 // Offers the struct's own backtrace.
-TokenStream provide_own_backtrace(const Field& backtrace, const TokenStream& request) {
+void provide_own_backtrace(const Field& backtrace, const Token& request, TokenStream& out) {
   static constexpr auto kProvideOption = QUARVEL_TEMPLATE(
       "if let ::core::option::Option::Some ( backtrace ) = & self . #backtrace_member { "
       "  #request . provide_ref :: < std::backtrace::Backtrace > ( backtrace ) ; "
       "}");
   static constexpr auto kProvide =
       QUARVEL_TEMPLATE("#request . provide_ref :: < std::backtrace::Backtrace > ( & self . #backtrace_member ) ;");
-  TokenStream backtrace_member = member_tokens(backtrace.member);
-  TokenStream out;
   if (field_is_option(backtrace)) {
-    quote(out, kProvideOption, Span::call_site(), {{"backtrace_member", backtrace_member}, {"request", request}});
+    quote(out, kProvideOption, Span::call_site(),
+          {{"backtrace_member", member_of(backtrace.member)}, {"request", request}});
   } else {
-    quote(out, kProvide, Span::call_site(), {{"backtrace_member", backtrace_member}, {"request", request}});
+    quote(out, kProvide, Span::call_site(), {{"backtrace_member", member_of(backtrace.member)}, {"request", request}});
   }
-  return out;
 }
 
-TokenStream provide_fn(const Struct& input) {
+void provide_fn(const Struct& input, TokenStream& out) {
   static constexpr auto kProvideFn = QUARVEL_TEMPLATE(
       "fn provide < '_request > ( & '_request self , #request : & mut std::error::Request < '_request > ) { "
       "  #provide_stmts "
       "}");
   static constexpr auto kUseProvide = QUARVEL_TEMPLATE("use quarvel::__private::QuarvelProvide as _ ;");
   const Field* backtrace = input.backtrace_field();
-  if (!backtrace) return TokenStream();
-  TokenStream request;
-  request.ident("request", Span::call_site());
+  if (!backtrace) return;
+  TokenStream request_tokens;
+  request_tokens.ident("request", Span::call_site());
+  const Token& request = request_tokens[0];
 
-  TokenStream provide_stmts;
-  if (const Field* source = input.source_field()) {
-    quote(provide_stmts, kUseProvide, Span::call_site());
-    provide_stmts.append(forward_to_source(*source, request));
-    if (!(source->member == backtrace->member)) provide_stmts.append(provide_own_backtrace(*backtrace, request));
-  } else {
-    provide_stmts.append(provide_own_backtrace(*backtrace, request));
-  }
-  TokenStream out;
+  const auto provide_stmts = [&](TokenStream& o) {
+    if (const Field* source = input.source_field()) {
+      quote(o, kUseProvide, Span::call_site());
+      forward_to_source(*source, request, o);
+      if (!(source->member == backtrace->member)) provide_own_backtrace(*backtrace, request, o);
+    } else {
+      provide_own_backtrace(*backtrace, request, o);
+    }
+  };
   quote(out, kProvideFn, Span::call_site(), {{"request", request}, {"provide_stmts", provide_stmts}});
-  return out;
 }
 
 // `::core::fmt::Display::fmt(&self.0, __formatter)`.
-TokenStream transparent_fmt_body(const Struct& input) {
+void transparent_fmt_body(const Struct& input, TokenStream& out) {
   static constexpr auto kBody = QUARVEL_TEMPLATE("::core::fmt::Display::fmt ( & self . #member , __formatter )");
-  TokenStream member = member_tokens(input.fields.front().member);
-  TokenStream out;
-  quote(out, kBody, Span::call_site(), {{"member", member}});
-  return out;
+  quote(out, kBody, Span::call_site(), {{"member", member_of(input.fields.front().member)}});
 }
 
 // Binds every field, then writes the message.
-TokenStream display_attr_fmt_body(const Struct& input, const Display& display) {
+void display_attr_fmt_body(const Struct& input, const Display& display, TokenStream& out) {
   static constexpr auto kBody = QUARVEL_TEMPLATE(
       "#as_display_import "
       "#[allow(unused_variables, deprecated)] "
       "let Self #fields_pattern = self ; "
       "#write_call");
-  TokenStream as_display_import = use_as_display(display.uses_as_display);
-  TokenStream fields_pattern = fields_pat(input.fields);
-  TokenStream write_call;
-  display_to_tokens(display, write_call);
-  TokenStream out;
+  const auto as_display_import = [&](TokenStream& o) { use_as_display(display.uses_as_display, o); };
+  const auto fields_pattern = [&](TokenStream& o) { fields_pat(input.fields, o); };
+  const auto write_call = [&](TokenStream& o) { display_to_tokens(display, o); };
   quote(out, kBody, Span::call_site(),
         {{"as_display_import", as_display_import}, {"fields_pattern", fields_pattern}, {"write_call", write_call}});
-  return out;
 }
 
-TokenStream display_where(const Struct& input, const DisplayUses& display_uses) {
-  InferredBounds display_bounds;
-  for (const auto& [index, trait] : display_uses) {
-    if (index >= input.fields.size()) continue;
-    const Field& field = input.fields[index];
-    if (field.mentions_type_param) display_bounds.insert(field_type_tokens(field), trait_tokens(trait));
-  }
-  return display_bounds.augment_where_clause(input.tokens(), *input.generics);
-}
-
-TokenStream display_impl(const StructItem& item) {
+void display_impl(const StructItem& item, TokenStream& out) {
   static constexpr auto kDisplayImpl = QUARVEL_TEMPLATE(
       "#[allow(unused_qualifications)] "
       "#[automatically_derived] "
@@ -184,29 +144,34 @@ TokenStream display_impl(const StructItem& item) {
       "  } "
       "}");
   const Struct& input = item.input;
-  TokenStream fmt_body;
-  DisplayUses display_uses;
-  if (input.attrs.transparent && !input.fields.empty()) {
-    display_uses.insert({0, Trait::Display});
-    fmt_body = transparent_fmt_body(input);
-  } else if (input.attrs.display) {
-    display_uses = input.attrs.display->bound_uses;
-    fmt_body = display_attr_fmt_body(input, *input.attrs.display);
+  const bool transparent = input.attrs.transparent && !input.fields.empty();
+  const Display* display = input.attrs.display ? &*input.attrs.display : nullptr;
+  if (!transparent && !display) return;
+  InferredBounds display_bounds;
+  if (transparent) {
+    insert_display_bound(input.fields, 0, Trait::Display, display_bounds);
   } else {
-    return TokenStream();
+    for (const auto& [index, trait] : display->bound_uses) {
+      insert_display_bound(input.fields, index, trait, display_bounds);
+    }
   }
-  TokenStream where = display_where(input, display_uses);
-  TokenStream out;
+  const auto where = [&](TokenStream& o) { display_bounds.augment_where_clause(input.tokens(), *input.generics, o); };
+  const auto fmt_body = [&](TokenStream& o) {
+    if (transparent) {
+      transparent_fmt_body(input, o);
+    } else {
+      display_attr_fmt_body(input, *display, o);
+    }
+  };
   quote(out, kDisplayImpl, Span::call_site(),
         {{"impl_params", item.split.impl_params},
          {"type_ident", item.type_ident},
          {"type_args", item.split.type_args},
          {"display_where", where},
          {"fmt_body", fmt_body}});
-  return out;
 }
 
-TokenStream from_impl(const StructItem& item) {
+void from_impl(const StructItem& item, TokenStream& out) {
   static constexpr auto kFromImpl = QUARVEL_TEMPLATE(
       "#[allow(unused_qualifications)] "
       "#[automatically_derived] "
@@ -217,18 +182,15 @@ TokenStream from_impl(const StructItem& item) {
       "  } "
       "}");
   const Field* from = item.input.from_field();
-  if (!from) return TokenStream();
-  TokenStream from_type = unoptional_type(*from->tokens, *from->ty);
-  TokenStream from_body = from_initializer(*from, item.input.distinct_backtrace_field());
-  TokenStream out;
+  if (!from) return;
+  const auto from_body = [&](TokenStream& o) { from_initializer(*from, item.input.distinct_backtrace_field(), o); };
   quote(out, kFromImpl, Span::call_site(),
         {{"impl_params", item.split.impl_params},
-         {"from_type", from_type},
+         {"from_type", from_field_type(*from)},
          {"type_ident", item.type_ident},
          {"type_args", item.split.type_args},
          {"own_where", item.split.own_where},
          {"from_body", from_body}});
-  return out;
 }
 
 }  // namespace
@@ -243,16 +205,21 @@ TokenStream impl_struct(const Struct& input) {
       "} "
       "#display_impl "
       "#from_impl");
-  StructItem item{input, split_for_impl(input.tokens(), *input.generics), ident_tokens(input.ident)};
+  const StructItem item{input, split_for_impl(input.tokens(), *input.generics), input.ident};
   InferredBounds error_bounds;
-  TokenStream source = source_fn(input, error_bounds);
-  TokenStream provide = provide_fn(input);
-  TokenStream display = display_impl(item);
-  TokenStream from = from_impl(item);
+  insert_source_bound(input.attrs, input.fields, error_bounds);
   if (has_type_params(*input.generics)) insert_self_bounds(error_bounds);
-  TokenStream error_where = error_bounds.augment_where_clause(input.tokens(), *input.generics);
 
+  const auto error_where = [&](TokenStream& o) {
+    error_bounds.augment_where_clause(input.tokens(), *input.generics, o);
+  };
+  const auto source = [&](TokenStream& o) { source_fn(input, o); };
+  const auto provide = [&](TokenStream& o) { provide_fn(input, o); };
+  const auto display = [&](TokenStream& o) { display_impl(item, o); };
+  const auto from = [&](TokenStream& o) { from_impl(item, o); };
   TokenStream out;
+  // Room for what the impls usually take, so the stream is not moved while it grows.
+  out.reserve(kOutputTokensPerStruct);
   quote(out, kOutput, Span::call_site(),
         {{"impl_params", item.split.impl_params},
          {"type_ident", item.type_ident},

@@ -1,7 +1,7 @@
 #include "fmt.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -57,6 +57,8 @@ Trait trait_of_spec(std::string_view spec) {
 }
 
 // Field positions by member: names by their text, positions by number.
+// Sorted vectors rather than maps: two allocations instead of one per field.
+// The first field of a name wins.
 class MemberMap {
  public:
   explicit MemberMap(const std::vector<Field>& fields) {
@@ -64,41 +66,81 @@ class MemberMap {
       const Member& member = fields[i].member;
       auto position = static_cast<uint32_t>(i);
       if (member.is_named()) {
-        by_name_.emplace(member.ident.text, position);
+        by_name_.push_back({member.ident.text.view(), position});
       } else {
-        by_index_.emplace(member.index, position);
+        by_index_.push_back({member.index, position});
       }
     }
+    // Ties go by position, so the first field of a name comes first.
+    std::sort(by_name_.begin(), by_name_.end(), [](const Named& a, const Named& b) {
+      return a.name != b.name ? a.name < b.name : a.position < b.position;
+    });
+    std::sort(by_index_.begin(), by_index_.end(), [](const Indexed& a, const Indexed& b) {
+      return a.index != b.index ? a.index < b.index : a.position < b.position;
+    });
   }
 
   std::optional<uint32_t> find_name(std::string_view name) const {
-    auto it = by_name_.find(name);
-    if (it == by_name_.end()) return std::nullopt;
-    return it->second;
+    auto it = std::lower_bound(by_name_.begin(), by_name_.end(), name,
+                               [](const Named& entry, std::string_view key) { return entry.name < key; });
+    if (it == by_name_.end() || it->name != name) return std::nullopt;
+    return it->position;
   }
   std::optional<uint32_t> find_index(uint32_t index) const {
-    auto it = by_index_.find(index);
-    if (it == by_index_.end()) return std::nullopt;
-    return it->second;
+    auto it = std::lower_bound(by_index_.begin(), by_index_.end(), index,
+                               [](const Indexed& entry, uint32_t key) { return entry.index < key; });
+    if (it == by_index_.end() || it->index != index) return std::nullopt;
+    return it->position;
   }
 
  private:
-  std::map<std::string, uint32_t, std::less<>> by_name_;
-  std::map<uint32_t, uint32_t> by_index_;
+  struct Named {
+    std::string_view name;  // the field's identifier text
+    uint32_t position;
+  };
+  struct Indexed {
+    uint32_t index;
+    uint32_t position;
+  };
+  std::vector<Named> by_name_;
+  std::vector<Indexed> by_index_;
 };
 
-// The names that a display's own arguments bind (`name = value`).
-std::set<std::string> explicitly_bound_names(const TokenStream& args) {
-  Cursor input(args);
-  Result<FmtArguments> found = explicit_named_args(input);
-  if (!found.ok()) return {};
-  return std::move(found).value().named;
-}
+// The names bound so far in a display's arguments: a sorted vector, as a
+// display binds few names.
+class BoundNames {
+ public:
+  // Starts with the names that the display's own arguments bind (`name = value`).
+  explicit BoundNames(const TokenStream& args) {
+    if (args.empty()) return;
+    Cursor input(args);
+    Result<FmtArguments> found = explicit_named_args(input);
+    if (!found.ok()) return;
+    // A set iterates in order.
+    for (const std::string& name : found->named) names_.push_back(name);
+  }
+
+  // Adds `name`; false when it was bound already.
+  bool insert(std::string_view name) {
+    auto it = std::lower_bound(names_.begin(), names_.end(), name,
+                               [](const std::string& entry, std::string_view key) { return entry < key; });
+    if (it != names_.end() && *it == name) return false;
+    names_.insert(it, std::string(name));
+    return true;
+  }
+
+ private:
+  std::vector<std::string> names_;
+};
 
 bool ends_with_comma(const TokenStream& args) {
   if (args.empty()) return false;
   return args[last_tree(args, args.whole())].is_punct(',');
 }
+
+// Room for the arguments that a format string's placeholders usually add
+// (`, name = name.as_display()` takes 9 tokens).
+constexpr size_t kArgumentTokensPerDisplay = 32;
 
 // What a placeholder name refers to once it has been read.
 struct PlaceholderName {
@@ -113,10 +155,12 @@ class ShorthandRewrite {
   ShorthandRewrite(Display& display, const std::vector<Field>& fields)
       : display_(display),
         members_(fields),
-        bound_names_(explicitly_bound_names(display.args)),
+        bound_names_(display.args),
         literal_span_(display.format.span),
-        new_args_(display.args),
-        trailing_comma_(ends_with_comma(display.args)) {}
+        trailing_comma_(ends_with_comma(display.args)) {
+    new_args_.reserve(display.args.size() + kArgumentTokensPerDisplay);
+    new_args_.append(display.args);
+  }
 
   bool run(std::string_view remaining) {
     if (remaining.find('}') != std::string_view::npos) display_.needs_format_args = true;
@@ -190,15 +234,13 @@ class ShorthandRewrite {
   void bind(const PlaceholderName& name, std::string_view remaining) {
     std::string binding = starts_with(name.local, "r#") ? "r_" + name.local.substr(2) : name.local;
     output_.append(binding);
-    if (!bound_names_.insert(binding).second) return;
+    if (!bound_names_.insert(binding)) return;
 
     static constexpr auto kComma = QUARVEL_TEMPLATE(",");
     static constexpr auto kBinding = QUARVEL_TEMPLATE("#binding = #local");
     static constexpr auto kAsDisplay = QUARVEL_TEMPLATE(". as_display ()");
-    TokenStream binding_tokens;
-    binding_tokens.ident(binding, literal_span_);
-    TokenStream local_tokens;
-    local_tokens.ident(name.local, literal_span_);
+    const auto binding_tokens = [&](TokenStream& out) { out.ident(binding, literal_span_); };
+    const auto local_tokens = [&](TokenStream& out) { out.ident(name.local, literal_span_); };
 
     if (!trailing_comma_) quote(new_args_, kComma, literal_span_);
     quote(new_args_, kBinding, literal_span_, {{"binding", binding_tokens}, {"local", local_tokens}});
@@ -211,7 +253,7 @@ class ShorthandRewrite {
 
   Display& display_;
   MemberMap members_;
-  std::set<std::string> bound_names_;
+  BoundNames bound_names_;
   Span literal_span_;
   std::string output_;
   TokenStream new_args_;

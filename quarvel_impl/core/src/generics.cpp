@@ -11,6 +11,7 @@ ParamsInScope::ParamsInScope(const TokenStream& ts, const Generics& generics) : 
 }
 
 bool ParamsInScope::intersects(const Type& ty) const {
+  if (type_param_names_.empty()) return false;  // the common case: nothing to look for
   bool found = false;
   crawl(ty, found);
   return found;

@@ -31,10 +31,15 @@ bool append_own_where(TokenStream& out, const TokenStream& ts, const WhereClause
 
 TokenStream InferredBounds::augment_where_clause(const TokenStream& ts, const Generics& generics) const {
   TokenStream out;
+  augment_where_clause(ts, generics, out);
+  return out;
+}
+
+void InferredBounds::augment_where_clause(const TokenStream& ts, const Generics& generics, TokenStream& out) const {
   const WhereClause& own = generics.where_clause;
   if (types_in_order_.empty()) {
     if (own.present && !own.predicates.empty()) out.append(ts, own.range);
-    return out;
+    return;
   }
   bool separated = true;
   if (own.present) {
@@ -50,7 +55,6 @@ TokenStream InferredBounds::augment_where_clause(const TokenStream& ts, const Ge
     quote(out, kPredicate, Span::call_site(), {{"ty", ty}, {"bounds", found->second.tokens}});
     separated = false;
   }
-  return out;
 }
 
 }  // namespace quarvel

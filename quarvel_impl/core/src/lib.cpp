@@ -1,10 +1,7 @@
 #include "lib.h"
 
 #include <cstdlib>
-#include <cstring>
-#include <new>
 #include <optional>
-#include <vector>
 
 #include "compile_error.h"
 #include "expand.h"
@@ -25,22 +22,12 @@ TokenStream derive_error(const TokenStream& input) {
 
 namespace {
 
-// Copies the encoded output into a malloc'd buffer the bridge can own.
-// Returns false when memory runs out.
-bool hand_over(const std::vector<uint8_t>& bytes, uint8_t** output, size_t* output_len) {
-  uint8_t* buffer = static_cast<uint8_t*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
-  if (!buffer) return false;
-  if (!bytes.empty()) std::memcpy(buffer, bytes.data(), bytes.size());
-  *output = buffer;
-  *output_len = bytes.size();
-  return true;
-}
-
 int32_t run_derive(const uint8_t* input, size_t input_len, uint8_t** output, size_t* output_len) {
   std::optional<TokenStream> tokens = decode_input(input, input_len);
   if (!tokens) return QUARVEL_BAD_INPUT;
   const TokenStream result = derive_error(*tokens);
-  return hand_over(encode_output(result, *tokens), output, output_len) ? QUARVEL_OK : QUARVEL_INTERNAL;
+  *output = encode_output_malloc(result, *tokens, *output_len);
+  return QUARVEL_OK;
 }
 
 }  // namespace

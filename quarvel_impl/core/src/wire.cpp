@@ -1,7 +1,10 @@
 #include "wire.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 namespace quarvel {
@@ -63,12 +66,16 @@ class Reader {
   bool failed_ = false;
 };
 
-// Bytes per token that the encoded buffers take on average, with room to spare.
+// Group nesting that declarations and the derive's output stay within, so
+// that the stacks of open groups are allocated once.
+constexpr size_t kUsualNesting = 32;
+
+// Bytes per token that an encoded input takes on average, with room to spare.
 constexpr size_t kEncodedBytesPerToken = 12;
 
 // Appends little-endian values to a byte buffer. Writes go through a raw
 // position into a buffer grown ahead of them: much cheaper than a push_back
-// per byte, and encode_output writes every output token.
+// per byte.
 class Writer {
  public:
   // `expected` is a guess of the final size; the buffer still grows past it.
@@ -104,26 +111,99 @@ class Writer {
   size_t used_ = 0;
 };
 
+// The buffer that output records are written into: from std::malloc, grown
+// as needed, freed with this object unless it has been taken. Records are
+// written through a plain position kept by the caller (see put_*), which the
+// compiler can hold in a register: byte stores through a member would make
+// it reload every member after each store.
+class OutputBuffer {
+ public:
+  explicit OutputBuffer(size_t expected) : capacity_(expected == 0 ? 1 : expected) {
+    begin_ = static_cast<uint8_t*>(std::malloc(capacity_));
+    if (!begin_) throw std::bad_alloc();
+  }
+  OutputBuffer(const OutputBuffer&) = delete;
+  OutputBuffer& operator=(const OutputBuffer&) = delete;
+  ~OutputBuffer() { std::free(begin_); }
+
+  uint8_t* begin() const { return begin_; }
+  uint8_t* end() const { return begin_ + capacity_; }
+  // Grows the buffer to take `n` more bytes at `pos`; returns where `pos` now is.
+  uint8_t* grow(uint8_t* pos, size_t n) {
+    const auto used = static_cast<size_t>(pos - begin_);
+    const size_t capacity = std::max(2 * capacity_, used + n);
+    auto* bigger = static_cast<uint8_t*>(std::realloc(begin_, capacity));
+    if (!bigger) throw std::bad_alloc();
+    begin_ = bigger;
+    capacity_ = capacity;
+    return bigger + used;
+  }
+  // Hands over the buffer, which the caller then frees with std::free.
+  uint8_t* take() {
+    uint8_t* buffer = begin_;
+    begin_ = nullptr;
+    return buffer;
+  }
+
+ private:
+  uint8_t* begin_ = nullptr;
+  size_t capacity_;
+};
+
+uint8_t* put_u8(uint8_t* pos, uint8_t v) {
+  *pos = v;
+  return pos + 1;
+}
+
+uint8_t* put_u32(uint8_t* pos, uint32_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(pos, &v, 4);
+  } else {
+    pos[0] = static_cast<uint8_t>(v);
+    pos[1] = static_cast<uint8_t>(v >> 8);
+    pos[2] = static_cast<uint8_t>(v >> 16);
+    pos[3] = static_cast<uint8_t>(v >> 24);
+  }
+  return pos + 4;
+}
+
+// The length and the text; needs room for max(size, kInlineCapacity) bytes
+// after the length (see TokenText::copy_padded).
+uint8_t* put_text(uint8_t* pos, const TokenText& text) {
+  pos = put_u32(pos, static_cast<uint32_t>(text.size()));
+  text.copy_padded(reinterpret_cast<char*>(pos));
+  return pos + text.size();
+}
+
+// The most a token's record takes: a fresh identifier or literal (kind, span,
+// length) and its text, written padded; a group's open and close records
+// take less, and an input tree record stands for at least one token.
+constexpr size_t kMaxRecordOverhead = 9;
+size_t record_room(const Token& t) { return kMaxRecordOverhead + std::max(t.text.size(), TokenText::kInlineCapacity); }
+
+// A guess of the encoded size: most output tokens are short identifiers and puncts.
+constexpr size_t kEncodedBytesPerOutputToken = 16;
+
 bool is_punct_char(uint8_t c) {
   return c != 0 && std::string_view("+-*/%^!&|=<>@.,;:#$?~'").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-// Reads one input token (without its contents) for stream slot `index`.
-std::optional<Token> read_input_token(Reader& r, uint32_t index) {
-  Token t;
+// Reads one input token (without its contents) for stream slot `index`
+// into `t`, a fresh token; false when the bytes are malformed.
+bool read_input_token(Reader& r, uint32_t index, Token& t) {
   t.span = Span::of_input(index);
   t.origin = index;
   switch (r.u8()) {
     case kInIdent:
       t.kind = TokenKind::Ident;
       t.text = r.text();
-      if (t.text.empty()) return std::nullopt;
+      if (t.text.empty()) return false;
       break;
     case kInPunct: {
       t.kind = TokenKind::Punct;
       uint8_t c = r.u8();
       uint8_t spacing = r.u8();
-      if (!is_punct_char(c) || spacing > 1) return std::nullopt;
+      if (!is_punct_char(c) || spacing > 1) return false;
       t.punct = static_cast<char>(c);
       t.spacing = spacing == 1 ? Spacing::Joint : Spacing::Alone;
       break;
@@ -131,22 +211,21 @@ std::optional<Token> read_input_token(Reader& r, uint32_t index) {
     case kInLiteral:
       t.kind = TokenKind::Literal;
       t.text = r.text();
-      if (t.text.empty()) return std::nullopt;
+      if (t.text.empty()) return false;
       break;
     case kInGroup: {
       t.kind = TokenKind::Group;
       uint8_t d = r.u8();
-      if (d > 3) return std::nullopt;
+      if (d > 3) return false;
       t.delimiter = static_cast<Delimiter>(d);
       t.group_len = r.u32();
       t.open_span = Span::of_input(index, Span::Part::Open);
       t.close_span = Span::of_input(index, Span::Part::Close);
       break;
     }
-    default: return std::nullopt;
+    default: return false;
   }
-  if (r.failed()) return std::nullopt;
-  return t;
+  return !r.failed();
 }
 
 // True when the output token is an unchanged copy of its input origin. For a
@@ -178,30 +257,28 @@ std::optional<uint32_t> input_tree_span(const Token& t) {
   return std::nullopt;
 }
 
-void write_fresh(Writer& w, const Token& t) {
+// Needs room for record_room(t) bytes at `pos`.
+uint8_t* put_fresh(uint8_t* pos, const Token& t) {
   switch (t.kind) {
     case TokenKind::Ident:
-      w.u8(kOutIdent);
-      w.u32(t.span.raw());
-      w.text(t.text);
-      break;
+      pos = put_u8(pos, kOutIdent);
+      pos = put_u32(pos, t.span.raw());
+      return put_text(pos, t.text);
     case TokenKind::Punct:
-      w.u8(kOutPunct);
-      w.u32(t.span.raw());
-      w.u8(static_cast<uint8_t>(t.punct));
-      w.u8(t.spacing == Spacing::Joint ? 1 : 0);
-      break;
+      pos = put_u8(pos, kOutPunct);
+      pos = put_u32(pos, t.span.raw());
+      pos = put_u8(pos, static_cast<uint8_t>(t.punct));
+      return put_u8(pos, t.spacing == Spacing::Joint ? 1 : 0);
     case TokenKind::Literal:
-      w.u8(kOutLiteral);
-      w.u32(t.span.raw());
-      w.text(t.text);
-      break;
+      pos = put_u8(pos, kOutLiteral);
+      pos = put_u32(pos, t.span.raw());
+      return put_text(pos, t.text);
     case TokenKind::Group:
-      w.u8(kOutGroupOpen);
-      w.u32(t.span.raw());
-      w.u8(static_cast<uint8_t>(t.delimiter));
-      break;
+      pos = put_u8(pos, kOutGroupOpen);
+      pos = put_u32(pos, t.span.raw());
+      return put_u8(pos, static_cast<uint8_t>(t.delimiter));
   }
+  return pos;
 }
 
 }  // namespace
@@ -217,50 +294,98 @@ std::optional<TokenStream> decode_input(const uint8_t* data, size_t len) {
   ts.reserve(count);
   // Ends (exclusive slot indices) of the groups enclosing the next token.
   std::vector<uint32_t> open_ends;
+  open_ends.reserve(kUsualNesting);
   for (uint32_t i = 0; i < count; ++i) {
     while (!open_ends.empty() && open_ends.back() == i) open_ends.pop_back();
-    std::optional<Token> t = read_input_token(r, i);
-    if (!t) return std::nullopt;
-    if (t->is_group()) {
+    // Read in place: a token is large enough that building it aside and
+    // moving it in shows.
+    Token& t = ts.push_new();
+    if (!read_input_token(r, i, t)) return std::nullopt;
+    if (t.is_group()) {
       const uint32_t limit = open_ends.empty() ? count : open_ends.back();
-      if (t->group_len > limit - i - 1) return std::nullopt;
-      open_ends.push_back(i + 1 + t->group_len);
+      if (t.group_len > limit - i - 1) return std::nullopt;
+      open_ends.push_back(i + 1 + t.group_len);
     }
-    ts.push(std::move(*t));
   }
   if (!r.at_end()) return std::nullopt;
   return ts;
 }
 
-std::vector<uint8_t> encode_output(const TokenStream& output, const TokenStream& input) {
-  Writer w(output.size() * kEncodedBytesPerToken);
+namespace {
+
+// True when the output token is an unchanged copy of its input origin and
+// its spans can be given by an InputTree record; sets `span` to the record's
+// span argument.
+bool reuses_input(const Token& t, const TokenStream& input, uint32_t& span) {
+  if (t.origin == kNoOrigin || !same_as_origin(t, input)) return false;
+  std::optional<uint32_t> reuse_span = input_tree_span(t);
+  if (!reuse_span) return false;
+  span = *reuse_span;
+  return true;
+}
+
+// Writes the records of `output` into `buffer`; returns the bytes written.
+size_t write_output(const TokenStream& output, const TokenStream& input, OutputBuffer& buffer) {
   const uint32_t size = static_cast<uint32_t>(output.size());
-  // Ends of the fresh groups still open; a malformed length is clamped to
-  // its enclosing group so the walk stays in range.
+  // Ends of the fresh groups still open, innermost last; a malformed length
+  // is clamped to its enclosing group so the walk stays in range.
   std::vector<uint32_t> open_ends;
+  open_ends.reserve(kUsualNesting);
+  uint32_t limit = size;  // the innermost open group's end
+  // The write position and the buffer's end, kept in locals (see OutputBuffer).
+  uint8_t* pos = buffer.begin();
+  uint8_t* end = buffer.end();
+  const auto room = [&](size_t n) {
+    if (static_cast<size_t>(end - pos) >= n) return;
+    pos = buffer.grow(pos, n);
+    end = buffer.end();
+  };
+  // The end of the tree at `i`, clamped to the innermost open group.
+  const auto tree_end = [&](const Token& t, uint32_t i) {
+    return t.is_group() ? i + 1 + std::min(t.group_len, limit - i - 1) : i + 1;
+  };
   uint32_t i = 0;
   while (i < size) {
     const Token& t = output[i];
-    const uint32_t limit = open_ends.empty() ? size : open_ends.back();
-    const uint32_t tree_end = t.is_group() ? i + 1 + std::min(t.group_len, limit - i - 1) : i + 1;
-    std::optional<uint32_t> reuse_span;
-    if (same_as_origin(t, input)) reuse_span = input_tree_span(t);
-    if (reuse_span) {
-      w.u8(kOutInputTree);
-      w.u32(t.origin);
-      w.u32(*reuse_span);
-      i = tree_end;
+    room(record_room(t));
+    uint32_t reuse_span = 0;
+    if (reuses_input(t, input, reuse_span)) {
+      pos = put_u8(pos, kOutInputTree);
+      pos = put_u32(pos, t.origin);
+      pos = put_u32(pos, reuse_span);
+      i = tree_end(t, i);
     } else {
-      write_fresh(w, t);
+      // The next index does not wait for the token's contents (its group
+      // length), so the walk can read ahead.
+      pos = put_fresh(pos, t);
+      if (t.is_group()) {
+        limit = tree_end(t, i);
+        open_ends.push_back(limit);
+      }
       ++i;
-      if (t.is_group()) open_ends.push_back(tree_end);
     }
-    while (!open_ends.empty() && open_ends.back() <= i) {
-      w.u8(kOutGroupClose);
+    while (limit <= i && !open_ends.empty()) {
+      room(1);
+      pos = put_u8(pos, kOutGroupClose);
       open_ends.pop_back();
+      limit = open_ends.empty() ? size : open_ends.back();
     }
   }
-  return w.take();
+  return static_cast<size_t>(pos - buffer.begin());
+}
+
+}  // namespace
+
+std::vector<uint8_t> encode_output(const TokenStream& output, const TokenStream& input) {
+  OutputBuffer buffer(output.size() * kEncodedBytesPerOutputToken);
+  const size_t len = write_output(output, input, buffer);
+  return std::vector<uint8_t>(buffer.begin(), buffer.begin() + len);
+}
+
+uint8_t* encode_output_malloc(const TokenStream& output, const TokenStream& input, size_t& len) {
+  OutputBuffer buffer(output.size() * kEncodedBytesPerOutputToken);
+  len = write_output(output, input, buffer);
+  return buffer.take();
 }
 
 std::vector<uint8_t> encode_input(const TokenStream& ts) {

@@ -35,6 +35,9 @@ std::optional<TokenStream> decode_input(const uint8_t* data, size_t len);
 
 // `input` is the decoded input, used to tell which groups are unchanged copies.
 std::vector<uint8_t> encode_output(const TokenStream& output, const TokenStream& input);
+// The same bytes in a buffer from std::malloc, `len` set to their number (the
+// buffer may be larger). Throws std::bad_alloc when memory runs out.
+uint8_t* encode_output_malloc(const TokenStream& output, const TokenStream& input, size_t& len);
 
 // Encodes a token stream in the input format (for tests and tools).
 std::vector<uint8_t> encode_input(const TokenStream& ts);

@@ -138,7 +138,7 @@ class Lexer {
       token.open_span = Span::of_input(index, Span::Part::Open);
       token.close_span = Span::of_input(index, Span::Part::Close);
     }
-    out_.tokens.push(std::move(token));
+    out_.tokens.push(token);
     out_.locations.push_back(TokenLocation{location, location, location});
     return true;
   }

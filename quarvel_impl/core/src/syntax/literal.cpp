@@ -166,24 +166,39 @@ std::optional<size_t> read_escape(std::string_view text, size_t i, std::string& 
   }
 }
 
+// True for the bytes that end a run a quoted string's body takes as it is:
+// the closing quote, a backslash, a carriage return, a non-ASCII byte.
+bool ends_plain_run(unsigned char byte) { return byte == '"' || byte == '\\' || byte == '\r' || byte >= 0x80; }
+
+// Reads the body of a quoted string and checks its suffix, validating the
+// UTF-8 as it goes (escapes are ASCII, the suffix is checked as identifier
+// characters), so the text is read only once.
 std::optional<std::string> quoted_string_value(std::string_view text) {
   std::string value;
   value.reserve(text.size());
   for (size_t i = 1; i < text.size();) {
-    char c = text[i];
-    if (c == '"') {
+    size_t run_end = i;
+    while (run_end < text.size() && !ends_plain_run(static_cast<unsigned char>(text[run_end]))) ++run_end;
+    if (run_end > i) {
+      value.append(text.substr(i, run_end - i));
+      i = run_end;
+      continue;
+    }
+    const char c = text[i];
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      std::optional<Utf8Char> code = decode_utf8(text, i);
+      if (!code) return std::nullopt;
+      value.append(text.substr(i, code->length));
+      i += code->length;
+    } else if (c == '"') {
       if (!is_suffix(text.substr(i + 1))) return std::nullopt;
       return value;
-    }
-    if (c == '\\') {
+    } else if (c == '\\') {
       std::optional<size_t> next = read_escape(text, i, value);
       if (!next) return std::nullopt;
       i = *next;
-    } else if (c == '\r') {
+    } else {  // a carriage return, which must start a line end
       if (i + 1 >= text.size() || text[i + 1] != '\n') return std::nullopt;
-      ++i;
-    } else {
-      value += c;
       ++i;
     }
   }
@@ -202,14 +217,26 @@ bool is_float_suffix(std::string_view suffix) {
 
 }  // namespace
 
+namespace {
+
+// Printable ASCII other than `"` and `\`: stands as itself in a string literal.
+bool is_plain_literal_byte(unsigned char byte) { return byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\'; }
+
+// The end of the run of plain bytes starting at `i`.
+size_t plain_run_end(std::string_view value, size_t i) {
+  while (i < value.size() && is_plain_literal_byte(static_cast<unsigned char>(value[i]))) ++i;
+  return i;
+}
+
+}  // namespace
+
 std::string string_literal(std::string_view value) {
   std::string out = "\"";
   out.reserve(value.size() + 2);
   for (size_t i = 0; i < value.size();) {
-    const auto byte = static_cast<unsigned char>(value[i]);
-    if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {  // printable ASCII stands as itself
-      out += static_cast<char>(byte);
-      ++i;
+    if (const size_t run_end = plain_run_end(value, i); run_end > i) {
+      out.append(value.substr(i, run_end - i));
+      i = run_end;
       continue;
     }
     std::optional<Utf8Char> c = decode_utf8(value, i);
@@ -234,9 +261,11 @@ std::string string_literal(std::string_view value) {
 }
 
 std::optional<std::string> string_literal_value(std::string_view text) {
-  if (!is_valid_utf8(text)) return std::nullopt;
   if (!text.empty() && text[0] == '"') return quoted_string_value(text);
-  if (text.size() >= 2 && text[0] == 'r' && (text[1] == '"' || text[1] == '#')) return raw_string_value(text);
+  if (text.size() >= 2 && text[0] == 'r' && (text[1] == '"' || text[1] == '#')) {
+    if (!is_valid_utf8(text)) return std::nullopt;
+    return raw_string_value(text);
+  }
   return std::nullopt;
 }
 

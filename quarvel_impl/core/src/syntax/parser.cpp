@@ -8,14 +8,24 @@ namespace quarvel {
 
 namespace {
 
-// Strict keywords of the 2018 and later editions, then the reserved ones.
-constexpr std::string_view kKeywords[] = {
-    "as",       "async",  "await", "break",  "const",   "continue", "crate",  "dyn",    "else",  "enum",  "extern",
-    "false",    "fn",     "for",   "if",     "impl",    "in",       "let",    "loop",   "match", "mod",   "move",
-    "mut",      "pub",    "ref",   "return", "self",    "Self",     "static", "struct", "super", "trait", "true",
-    "type",     "unsafe", "use",   "where",  "while",   "abstract", "become", "box",    "do",    "final", "macro",
-    "override", "priv",   "try",   "typeof", "unsized", "virtual",  "yield",
-};
+// Strict keywords of the 2018 and later editions and the reserved ones,
+// grouped by length so that a lookup compares only words of the right size.
+constexpr std::string_view kKeywords2[] = {"as", "do", "fn", "if", "in"};
+constexpr std::string_view kKeywords3[] = {"box", "dyn", "for", "let", "mod", "mut", "pub", "ref", "try", "use"};
+constexpr std::string_view kKeywords4[] = {"else", "enum", "impl", "loop", "move",
+                                           "priv", "self", "Self", "true", "type"};
+constexpr std::string_view kKeywords5[] = {"async", "await", "break", "const", "crate", "false", "final",
+                                           "macro", "match", "super", "trait", "where", "while", "yield"};
+constexpr std::string_view kKeywords6[] = {"become", "extern", "return", "static", "struct", "typeof", "unsafe"};
+constexpr std::string_view kKeywords7[] = {"unsized", "virtual"};
+constexpr std::string_view kKeywords8[] = {"abstract", "continue", "override"};
+
+bool is_one_of(std::string_view ident, const std::string_view* begin, const std::string_view* end) {
+  for (const std::string_view* word = begin; word != end; ++word) {
+    if ((*word)[0] == ident[0] && *word == ident) return true;
+  }
+  return false;
+}
 
 // An identifier usable as a name: not `_` and not a keyword (raw identifiers are).
 bool is_plain_ident(const Token* t) { return t && t->is_ident() && t->text != "_" && !is_keyword(t->text); }
@@ -96,6 +106,24 @@ bool groups_well_formed(const TokenStream& ts) {
   }
   return true;
 }
+
+// Room to reserve for the comma-separated items of a group's contents (its
+// top-level commas plus one), so that lists of fields and variants are
+// allocated once. Capped: the commas need not be followed by items.
+constexpr size_t kMaxReservedItems = 64;
+
+size_t items_in_group(const TokenStream& ts, uint32_t group) {
+  size_t items = 1;
+  Cursor c = Cursor::contents(ts, group);
+  while (!c.eof() && items < kMaxReservedItems) {
+    if (c.peek_punct(',')) ++items;
+    c.advance();
+  }
+  return items;
+}
+
+// Paths rarely have more segments than this (`std::io::Error` has three).
+constexpr size_t kUsualPathSegments = 4;
 
 enum class PathStyle : uint8_t {
   Type,  // `a::B<C>`, `Fn(A) -> B`, `Vec::<T>`
@@ -356,6 +384,7 @@ Status Parser::braced_body(Cursor& c, ParsedDecl& decl) {
 Status Parser::named_fields(uint32_t group, Fields& out) {
   out.kind = Fields::Kind::Named;
   out.group = group;
+  out.fields.reserve(items_in_group(ts_, group));
   Cursor c = Cursor::contents(ts_, group);
   while (!c.eof()) {
     FieldDecl field;
@@ -377,6 +406,7 @@ Status Parser::named_fields(uint32_t group, Fields& out) {
 Status Parser::unnamed_fields(uint32_t group, Fields& out) {
   out.kind = Fields::Kind::Unnamed;
   out.group = group;
+  out.fields.reserve(items_in_group(ts_, group));
   Cursor c = Cursor::contents(ts_, group);
   while (!c.eof()) {
     FieldDecl field;
@@ -392,6 +422,7 @@ Status Parser::unnamed_fields(uint32_t group, Fields& out) {
 }
 
 Status Parser::variants(uint32_t group, std::vector<VariantDecl>& out) {
+  out.reserve(items_in_group(ts_, group));
   Cursor c = Cursor::contents(ts_, group);
   while (!c.eof()) {
     VariantDecl v;
@@ -922,6 +953,7 @@ Status Parser::path(Cursor& c, PathStyle style, Path& out) {
 }
 
 Status Parser::path_segments(Cursor& c, PathStyle style, std::vector<PathSegment>& out) {
+  out.reserve(out.size() + kUsualPathSegments);
   do {
     out.emplace_back();
     QUARVEL_TRY(path_segment(c, style, out.back()));
@@ -1085,13 +1117,17 @@ std::string lifetime_text(const TokenStream& ts, uint32_t tick) {
 }
 
 bool is_keyword(std::string_view ident) {
-  // Called for most identifiers the parser sees: compare the first byte
-  // before the whole text.
-  if (ident.empty()) return false;
-  for (std::string_view keyword : kKeywords) {
-    if (keyword[0] == ident[0] && ident == keyword) return true;
+  // Called for most identifiers the parser sees.
+  switch (ident.size()) {
+    case 2: return is_one_of(ident, std::begin(kKeywords2), std::end(kKeywords2));
+    case 3: return is_one_of(ident, std::begin(kKeywords3), std::end(kKeywords3));
+    case 4: return is_one_of(ident, std::begin(kKeywords4), std::end(kKeywords4));
+    case 5: return is_one_of(ident, std::begin(kKeywords5), std::end(kKeywords5));
+    case 6: return is_one_of(ident, std::begin(kKeywords6), std::end(kKeywords6));
+    case 7: return is_one_of(ident, std::begin(kKeywords7), std::end(kKeywords7));
+    case 8: return is_one_of(ident, std::begin(kKeywords8), std::end(kKeywords8));
+    default: return false;
   }
-  return false;
 }
 
 }  // namespace quarvel

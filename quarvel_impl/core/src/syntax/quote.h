@@ -24,10 +24,20 @@ namespace quarvel {
 struct TemplateToken {
   enum class Kind : uint8_t { Ident, Punct, Open, Close, Hole };
   Kind kind = Kind::Ident;
-  char punct = 0;
+  // Ident, Punct, Open: the token it spells, field by field.
+  TokenKind token_kind = TokenKind::Ident;
+  Delimiter delimiter = Delimiter::None;  // Open (and Close)
   Spacing spacing = Spacing::Alone;
-  Delimiter delimiter = Delimiter::Parenthesis;
+  char punct = 0;
+  // Open and Close: the group holds no hole, so its length is known when
+  // the template is built (`group_len`, on the Open) and its Close has
+  // nothing left to do.
+  bool fixed_group = false;
+  uint32_t group_len = 0;
   std::string_view text;  // Ident text or Hole name
+  // Ident: the text zero-padded to a TokenText's inline buffer, which an
+  // emitted token takes in one fixed-size copy.
+  std::array<char, TokenText::kInlineCapacity> padded = {};
 };
 
 template <size_t N>
@@ -72,15 +82,19 @@ constexpr void scan(std::string_view s, Sink&& sink) {
     } else if (is_ident_start(c)) {
       size_t b = i;
       while (i < s.size() && is_ident_char(s[i])) ++i;
+      if (i - b > TokenText::kInlineCapacity) throw "identifier too long for a template";
       TemplateToken t;
       t.kind = TemplateToken::Kind::Ident;
+      t.token_kind = TokenKind::Ident;
       t.text = s.substr(b, i - b);
+      for (size_t k = 0; k < t.text.size(); ++k) t.padded[k] = t.text[k];
       sink(t);
     } else if (is_open(c)) {
       if (depth == 64) throw "template nests too deep";
       stack[depth++] = c;
       TemplateToken t;
       t.kind = TemplateToken::Kind::Open;
+      t.token_kind = TokenKind::Group;
       t.delimiter = delimiter_of(c);
       sink(t);
       ++i;
@@ -95,6 +109,7 @@ constexpr void scan(std::string_view s, Sink&& sink) {
     } else if (is_punct_char(c)) {
       TemplateToken t;
       t.kind = TemplateToken::Kind::Punct;
+      t.token_kind = TokenKind::Punct;
       t.punct = c;
       bool next_is_punct = i + 1 < s.size() && is_punct_char(s[i + 1]) && s[i + 1] != '\'';
       bool lifetime_tick = c == '\'' && i + 1 < s.size() && is_ident_start(s[i + 1]);
@@ -114,20 +129,84 @@ consteval size_t count(std::string_view s) {
   return n;
 }
 
+// Marks the groups without holes inside as fixed and records their lengths
+// (every token but a Close spells one token).
+template <size_t N>
+constexpr void fix_groups(std::array<TemplateToken, N>& tokens) {
+  size_t open[64] = {};
+  bool has_hole[64] = {};
+  size_t depth = 0;
+  for (size_t i = 0; i < N; ++i) {
+    switch (tokens[i].kind) {
+      case TemplateToken::Kind::Open:
+        open[depth] = i;
+        has_hole[depth] = false;
+        ++depth;
+        break;
+      case TemplateToken::Kind::Hole:
+        for (size_t d = 0; d < depth; ++d) has_hole[d] = true;
+        break;
+      case TemplateToken::Kind::Close: {
+        --depth;
+        if (has_hole[depth]) break;
+        TemplateToken& opening = tokens[open[depth]];
+        for (size_t k = open[depth] + 1; k < i; ++k) {
+          if (tokens[k].kind != TemplateToken::Kind::Close) ++opening.group_len;
+        }
+        opening.fixed_group = true;
+        tokens[i].fixed_group = true;
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
 template <size_t N>
 consteval Template<N> build(std::string_view s) {
   Template<N> t{};
   size_t n = 0;
   scan(s, [&](const TemplateToken& tok) { t.tokens[n++] = tok; });
+  fix_groups(t.tokens);
   return t;
 }
 
 }  // namespace template_detail
 
-// A value for the hole `#name`.
+// A function that writes tokens into a stream, borrowed for one call: a hole
+// filled this way writes its tokens straight into the template's output
+// instead of building a stream of its own that would then be copied.
+class Emitter {
+ public:
+  Emitter() = default;
+  template <class F>
+  requires requires(const F& f, TokenStream& out) { f(out); }
+  Emitter(const F& f)  // NOLINT: implicit by design, so a lambda fills a hole
+      : context_(&f), call_([](const void* context, TokenStream& out) { (*static_cast<const F*>(context))(out); }) {}
+
+  void operator()(TokenStream& out) const {
+    if (call_) call_(context_, out);
+  }
+
+ private:
+  const void* context_ = nullptr;
+  void (*call_)(const void*, TokenStream&) = nullptr;
+};
+
+// A value for the hole `#name`: a stream or a single token to copy, or an
+// emitter that writes the tokens in place.
 struct Hole {
+  Hole(std::string_view name, const TokenStream& tokens) : name(name), tokens(&tokens) {}
+  Hole(std::string_view name, const Token& token) : name(name), token(&token) {}
+  Hole(std::string_view name, Emitter emit) : name(name), emit(emit) {}
+  template <class F>
+  requires requires(const F& f, TokenStream& out) { f(out); }
+  Hole(std::string_view name, const F& emit) : name(name), emit(emit) {}
+
   std::string_view name;
-  const TokenStream& tokens;
+  const TokenStream* tokens = nullptr;
+  const Token* token = nullptr;
+  Emitter emit;  // used when neither tokens nor token is set
 };
 
 // Emits the tokens of a template into `out`; every token and group the

@@ -1,23 +1,71 @@
 #include "syntax/token.h"
 
+#include <utility>
+
 namespace quarvel {
 
-// The tokens are built in place: a Token is large enough that building one
-// aside and moving it in shows in the derive's time.
-
-void TokenStream::ident(std::string_view text, Span span) {
-  Token& t = tokens_.emplace_back();
-  t.kind = TokenKind::Ident;
-  t.span = span;
-  t.text = text;
+TokenStream::TokenStream(const TokenStream& other) {
+  try {
+    append(other);
+  } catch (...) {
+    // A text that fails to allocate: the destructor will not run for this
+    // half-built stream.
+    release();
+    throw;
+  }
 }
 
-void TokenStream::punct(char c, Spacing spacing, Span span) {
-  Token& t = tokens_.emplace_back();
-  t.kind = TokenKind::Punct;
-  t.punct = c;
-  t.spacing = spacing;
-  t.span = span;
+TokenStream& TokenStream::operator=(const TokenStream& other) {
+  if (this != &other) {
+    TokenStream copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+TokenStream& TokenStream::operator=(TokenStream&& other) noexcept {
+  if (this != &other) {
+    release();
+    data_ = other.data_;
+    size_ = other.size_;
+    capacity_ = other.capacity_;
+    other.data_ = nullptr;
+    other.size_ = 0;
+    other.capacity_ = 0;
+  }
+  return *this;
+}
+
+void TokenStream::release() {
+  for (size_t i = 0; i < size_; ++i) data_[i].~Token();
+  ::operator delete(data_);
+  data_ = nullptr;
+  size_ = 0;
+  capacity_ = 0;
+}
+
+void TokenStream::grow(size_t more) {
+  const size_t needed = size_ + more;
+  reallocate(needed > 2 * capacity_ ? needed : 2 * capacity_);
+}
+
+void TokenStream::reallocate(size_t capacity) {
+  auto* fresh = static_cast<Token*>(::operator new(capacity * sizeof(Token)));
+  for (size_t i = 0; i < size_; ++i) {
+    new (fresh + i) Token(std::move(data_[i]));
+    data_[i].~Token();
+  }
+  ::operator delete(data_);
+  data_ = fresh;
+  capacity_ = capacity;
+}
+
+void TokenStream::push_after_growing(const Token& t) {
+  // `t` may be one of this stream's own tokens, which growing moves.
+  Token copy(t);
+  grow(1);
+  new (data_ + size_) Token(std::move(copy));
+  ++size_;
 }
 
 void TokenStream::puncts(std::string_view op, Span span) {
@@ -26,36 +74,14 @@ void TokenStream::puncts(std::string_view op, Span span) {
   }
 }
 
-void TokenStream::literal(std::string_view text, Span span) {
-  Token& t = tokens_.emplace_back();
-  t.kind = TokenKind::Literal;
-  t.span = span;
-  t.text = text;
-}
-
-size_t TokenStream::open_group(Delimiter d, Span span) { return open_group(d, span, span, span); }
-
-size_t TokenStream::open_group(Delimiter d, Span span, Span open, Span close) {
-  Token& t = tokens_.emplace_back();
-  t.kind = TokenKind::Group;
-  t.delimiter = d;
-  t.span = span;
-  t.open_span = open;
-  t.close_span = close;
-  return tokens_.size() - 1;
-}
-
-void TokenStream::close_group(size_t handle) {
-  tokens_[handle].group_len = static_cast<uint32_t>(tokens_.size() - handle - 1);
-}
-
-void TokenStream::append(const TokenStream& other) {
-  tokens_.insert(tokens_.end(), other.tokens_.begin(), other.tokens_.end());
-}
-
 void TokenStream::append(const TokenStream& from, TokenRange range) {
   if (range.empty() || range.end > from.size()) return;
-  tokens_.insert(tokens_.end(), from.tokens_.begin() + range.begin, from.tokens_.begin() + range.end);
+  reserve_more(range.size());
+  // Read `from` only after making room: it may be this stream.
+  for (uint32_t i = range.begin; i < range.end; ++i) {
+    new (data_ + size_) Token(from.data_[i]);
+    ++size_;
+  }
 }
 
 void TokenStream::append_tree(const TokenStream& from, uint32_t i) {

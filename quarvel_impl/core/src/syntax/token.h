@@ -49,9 +49,31 @@ inline constexpr uint32_t kNoOrigin = UINT32_MAX;
 // std::string_view.
 class TokenText {
  public:
+  // Compares short texts (identifiers, mostly) in a loop rather than a call
+  // to memcmp, which costs more than the comparison itself.
+  static bool same_bytes(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.size() > kShortCompare) return a == b;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+
   static constexpr size_t kInlineCapacity = 28;
+  static constexpr size_t kShortCompare = 16;
+
+  // A text of at most kInlineCapacity bytes, given as a zero-padded buffer
+  // of kInlineCapacity bytes: it is taken in one copy of fixed size.
+  struct Padded {
+    const char* bytes;
+    size_t size;
+  };
 
   TokenText() = default;
+  explicit TokenText(Padded padded) : size_(static_cast<uint32_t>(padded.size)) {
+    std::memcpy(inline_, padded.bytes, kInlineCapacity);
+  }
   TokenText(std::string_view s) { assign(s); }                  // NOLINT: implicit by design, like std::string
   TokenText(const char* s) : TokenText(std::string_view(s)) {}  // NOLINT
   TokenText(const TokenText& other) { copy_from(other); }
@@ -71,12 +93,19 @@ class TokenText {
     return *this;
   }
   TokenText& operator=(std::string_view s) {
+    if (!heap_ && s.size() <= kInlineCapacity) {
+      // The common case, a short text replacing an inline one; memmove
+      // because `s` may point into this text.
+      if (!s.empty()) std::memmove(inline_, s.data(), s.size());
+      size_ = static_cast<uint32_t>(s.size());
+      return *this;
+    }
     // `s` may point into this text: build the new value before releasing.
     TokenText copy(s);
     return *this = std::move(copy);
   }
   TokenText& operator=(const char* s) { return *this = std::string_view(s); }
-  ~TokenText() { release(); }
+  ~TokenText() { delete[] heap_; }
 
   const char* data() const { return heap_ ? heap_ : inline_; }
   size_t size() const { return size_; }
@@ -85,13 +114,23 @@ class TokenText {
   const char* begin() const { return data(); }
   const char* end() const { return data() + size_; }
   std::string_view view() const { return {data(), size_}; }
+  // Copies the text to `out`, which must have room for at least
+  // max(size(), kInlineCapacity) bytes: a short text is copied as its whole
+  // inline buffer, a copy of fixed size that needs no call.
+  void copy_padded(char* out) const {
+    if (heap_) {
+      std::memcpy(out, heap_, size_);
+    } else {
+      std::memcpy(out, inline_, kInlineCapacity);
+    }
+  }
   std::string str() const { return std::string(view()); }
   operator std::string_view() const { return view(); }  // NOLINT: implicit by design
   operator std::string() const { return str(); }        // NOLINT: implicit by design
 
-  friend bool operator==(const TokenText& a, const TokenText& b) { return a.view() == b.view(); }
-  friend bool operator==(const TokenText& a, std::string_view b) { return a.view() == b; }
-  friend bool operator==(const TokenText& a, const char* b) { return a.view() == std::string_view(b); }
+  friend bool operator==(const TokenText& a, const TokenText& b) { return same_bytes(a.view(), b.view()); }
+  friend bool operator==(const TokenText& a, std::string_view b) { return same_bytes(a.view(), b); }
+  friend bool operator==(const TokenText& a, const char* b) { return same_bytes(a.view(), std::string_view(b)); }
   // Writes to any output stream (for test messages) without this header
   // pulling in the stream library.
   template <class Stream>
@@ -174,6 +213,21 @@ struct Token {
   // Identifier text (a raw identifier keeps its `r#`) or literal source text.
   TokenText text;
 
+  Token() = default;
+  // A token of the template builder, every field given: it is built with one
+  // store per field, where a default token filled in would take most twice.
+  Token(TokenKind kind, Delimiter delimiter, Spacing spacing, char punct, uint32_t group_len, Span span, Span open_span,
+        Span close_span, TokenText::Padded text)
+      : kind(kind),
+        delimiter(delimiter),
+        spacing(spacing),
+        punct(punct),
+        group_len(group_len),
+        span(span),
+        open_span(open_span),
+        close_span(close_span),
+        text(text) {}
+
   bool is_ident() const { return kind == TokenKind::Ident; }
   bool is_ident(std::string_view t) const { return kind == TokenKind::Ident && text == t; }
   bool is_punct() const { return kind == TokenKind::Punct; }
@@ -199,47 +253,113 @@ struct TokenRange {
 
 // An owning, flat token stream. Appending is the only mutation; group
 // lengths are fixed when a group is closed.
+//
+// The tokens live in a buffer of its own rather than a std::vector: every
+// output token is appended one at a time, and this way the append that has
+// room is a few inline instructions, with growth kept out of line.
 class TokenStream {
  public:
   TokenStream() = default;
+  TokenStream(const TokenStream& other);
+  TokenStream(TokenStream&& other) noexcept : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
+    other.data_ = nullptr;
+    other.size_ = 0;
+    other.capacity_ = 0;
+  }
+  TokenStream& operator=(const TokenStream& other);
+  TokenStream& operator=(TokenStream&& other) noexcept;
+  ~TokenStream() { release(); }
 
-  size_t size() const { return tokens_.size(); }
-  bool empty() const { return tokens_.empty(); }
-  const Token& operator[](size_t i) const { return tokens_[i]; }
-  Token& operator[](size_t i) { return tokens_[i]; }
-  const Token* data() const { return tokens_.data(); }
-  auto begin() const { return tokens_.begin(); }
-  auto end() const { return tokens_.end(); }
-  const Token& back() const { return tokens_.back(); }
-  TokenRange whole() const { return {0, static_cast<uint32_t>(tokens_.size())}; }
-  void reserve(size_t n) { tokens_.reserve(n); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const Token& operator[](size_t i) const { return data_[i]; }
+  Token& operator[](size_t i) { return data_[i]; }
+  const Token* data() const { return data_; }
+  const Token* begin() const { return data_; }
+  const Token* end() const { return data_ + size_; }
+  const Token& back() const { return data_[size_ - 1]; }
+  TokenRange whole() const { return {0, static_cast<uint32_t>(size_)}; }
+  void reserve(size_t n) {
+    if (n > capacity_) reallocate(n);
+  }
   // Makes room for `n` more tokens, growing geometrically so that repeated
   // calls on one stream stay linear.
   void reserve_more(size_t n) {
-    const size_t needed = tokens_.size() + n;
-    if (needed > tokens_.capacity()) tokens_.reserve(needed > 2 * tokens_.capacity() ? needed : 2 * tokens_.capacity());
+    if (n > capacity_ - size_) grow(n);
   }
 
-  void push(Token t) { tokens_.push_back(std::move(t)); }
-  void ident(std::string_view text, Span span);
-  void punct(char c, Spacing spacing, Span span);
+  // Appends a default token and returns it, to be filled in place.
+  // Always inlined: it is the step of every token the derive builds, and
+  // the compilers keep it out of line otherwise.
+  [[gnu::always_inline]] Token& push_new() {
+    if (size_ == capacity_) grow(1);
+    Token* t = new (data_ + size_) Token;
+    ++size_;
+    return *t;
+  }
+  void push(const Token& t) {
+    if (size_ == capacity_) return push_after_growing(t);
+    new (data_ + size_) Token(t);
+    ++size_;
+  }
+  void ident(std::string_view text, Span span) {
+    Token& t = push_new();
+    t.kind = TokenKind::Ident;
+    t.span = span;
+    t.text = text;
+  }
+  void punct(char c, Spacing spacing, Span span) {
+    Token& t = push_new();
+    t.kind = TokenKind::Punct;
+    t.punct = c;
+    t.spacing = spacing;
+    t.span = span;
+  }
+  // Appends a token built from the arguments of one of Token's constructors.
+  template <class... Fields>
+  [[gnu::always_inline]] Token& emplace(const Fields&... fields) {
+    if (size_ == capacity_) grow(1);
+    Token* t = new (data_ + size_) Token(fields...);
+    ++size_;
+    return *t;
+  }
   // Pushes the puncts of an operator such as "::" or "->", all but the last joint.
   void puncts(std::string_view op, Span span);
-  void literal(std::string_view text, Span span);
+  void literal(std::string_view text, Span span) {
+    Token& t = push_new();
+    t.kind = TokenKind::Literal;
+    t.span = span;
+    t.text = text;
+  }
   // Opens a group; returns the handle to pass to close_group.
-  size_t open_group(Delimiter d, Span span);
-  size_t open_group(Delimiter d, Span span, Span open, Span close);
-  void close_group(size_t handle);
+  size_t open_group(Delimiter d, Span span) { return open_group(d, span, span, span); }
+  size_t open_group(Delimiter d, Span span, Span open, Span close) {
+    Token& t = push_new();
+    t.kind = TokenKind::Group;
+    t.delimiter = d;
+    t.span = span;
+    t.open_span = open;
+    t.close_span = close;
+    return size_ - 1;
+  }
+  void close_group(size_t handle) { data_[handle].group_len = static_cast<uint32_t>(size_ - handle - 1); }
 
   // Appends all of `other`.
-  void append(const TokenStream& other);
+  void append(const TokenStream& other) { append(other, other.whole()); }
   // Appends the trees of `range` in `from`.
   void append(const TokenStream& from, TokenRange range);
   // Appends the one tree starting at index `i` of `from`.
   void append_tree(const TokenStream& from, uint32_t i);
 
  private:
-  std::vector<Token> tokens_;
+  void grow(size_t more);
+  void reallocate(size_t capacity);
+  void push_after_growing(const Token& t);
+  void release();
+
+  Token* data_ = nullptr;  // capacity_ slots, the first size_ of them built
+  size_t size_ = 0;
+  size_t capacity_ = 0;
 };
 
 // For lookahead results that may be past the end.
