@@ -57,24 +57,13 @@ for arg in "$@"; do
 done
 [ "${#SELECTED[@]}" -gt 0 ] || SELECTED=(clang-format rustfmt clippy clang-tidy)
 
-PASSED=0
-FAILED=0
-SUMMARY=()
+# shellcheck source=lib/steps.sh
+source "$ROOT/scripts/lib/steps.sh"
 
 # run_check NAME COMMAND...: runs one check and records its result.
 run_check() {
-    local name="$1"
-    shift
-    printf '\n==> style: %s\n' "$name"
-    local started=$SECONDS status=0
-    "$@" || status=$?
-    if [ "$status" -eq 0 ]; then
-        PASSED=$((PASSED + 1))
-        SUMMARY+=("PASS  $name ($((SECONDS - started))s)")
-    else
-        FAILED=$((FAILED + 1))
-        SUMMARY+=("FAIL  $name ($((SECONDS - started))s, exit $status)")
-    fi
+    printf '\n==> style: %s\n' "$1"
+    record_step "$@" || true
 }
 
 # find_tool VARIABLE NAME: the command named by $VARIABLE, else NAME, else NAME-14.

@@ -24,9 +24,8 @@ CLANG_BUILD_DIR="${QUARVEL_CLANG_BUILD_DIR:-$ROOT/build-clang}"
 export CARGO_NET_OFFLINE=true
 export DEBIAN_FRONTEND=noninteractive
 
-PASSED=0
-FAILED=0
-SUMMARY=()
+# shellcheck source=lib/steps.sh
+source "$ROOT/scripts/lib/steps.sh"
 
 # ---------------------------------------------------------------------------
 # Step bookkeeping
@@ -39,19 +38,8 @@ banner() {
 # run_step NAME COMMAND...: runs one counted step, records its result and
 # returns its status.
 run_step() {
-    local name="$1"
-    shift
-    banner "$name"
-    local started=$SECONDS status=0
-    "$@" || status=$?
-    if [ "$status" -eq 0 ]; then
-        PASSED=$((PASSED + 1))
-        SUMMARY+=("PASS  $name ($((SECONDS - started))s)")
-    else
-        FAILED=$((FAILED + 1))
-        SUMMARY+=("FAIL  $name ($((SECONDS - started))s, exit $status)")
-    fi
-    return "$status"
+    banner "$1"
+    record_step "$@"
 }
 
 # fail_step NAME REASON: records a step that could not even start.
