@@ -31,11 +31,11 @@ class Reader {
   bool at_end() const { return pos_ == len_; }
   size_t remaining() const { return len_ - pos_; }
 
-  uint8_t u8() {
+  QUARVEL_INLINE uint8_t u8() {
     if (!need(1)) return 0;
     return data_[pos_++];
   }
-  uint32_t u32() {
+  QUARVEL_INLINE uint32_t u32() {
     if (!need(4)) return 0;
     uint32_t v = static_cast<uint32_t>(data_[pos_]) | static_cast<uint32_t>(data_[pos_ + 1]) << 8 |
                  static_cast<uint32_t>(data_[pos_ + 2]) << 16 | static_cast<uint32_t>(data_[pos_ + 3]) << 24;
@@ -43,7 +43,7 @@ class Reader {
     return v;
   }
   // A u32 length followed by that many bytes of text.
-  std::string_view text() {
+  QUARVEL_INLINE std::string_view text() {
     uint32_t n = u32();
     if (!need(n)) return {};
     std::string_view s(reinterpret_cast<const char*>(data_ + pos_), n);
@@ -52,7 +52,7 @@ class Reader {
   }
 
  private:
-  bool need(size_t n) {
+  QUARVEL_INLINE bool need(size_t n) {
     if (failed_ || n > len_ - pos_) {
       failed_ = true;
       return false;
@@ -69,6 +69,26 @@ class Reader {
 // Group nesting that declarations and the derive's output stay within, so
 // that the stacks of open groups are allocated once.
 constexpr size_t kUsualNesting = 32;
+
+// The ends (exclusive slot indices) of the groups open at a point of a walk,
+// innermost last. Its steps are inlined whatever the optimisation level:
+// they run for every token of the input and of the output.
+class GroupEnds {
+ public:
+  GroupEnds() : ends_(kUsualNesting) {}
+
+  QUARVEL_INLINE bool empty() const { return depth_ == 0; }
+  QUARVEL_INLINE uint32_t innermost() const { return ends_[depth_ - 1]; }
+  QUARVEL_INLINE void pop() { --depth_; }
+  QUARVEL_INLINE void push(uint32_t end) {
+    if (depth_ == ends_.size()) ends_.resize(2 * depth_);
+    ends_[depth_++] = end;
+  }
+
+ private:
+  std::vector<uint32_t> ends_;  // the first depth_ are in use
+  size_t depth_ = 0;
+};
 
 // Bytes per token that an encoded input takes on average, with room to spare.
 constexpr size_t kEncodedBytesPerToken = 12;
@@ -150,12 +170,12 @@ class OutputBuffer {
   size_t capacity_;
 };
 
-uint8_t* put_u8(uint8_t* pos, uint8_t v) {
+QUARVEL_INLINE uint8_t* put_u8(uint8_t* pos, uint8_t v) {
   *pos = v;
   return pos + 1;
 }
 
-uint8_t* put_u32(uint8_t* pos, uint32_t v) {
+QUARVEL_INLINE uint8_t* put_u32(uint8_t* pos, uint32_t v) {
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(pos, &v, 4);
   } else {
@@ -169,7 +189,7 @@ uint8_t* put_u32(uint8_t* pos, uint32_t v) {
 
 // The length and the text; needs room for max(size, kInlineCapacity) bytes
 // after the length (see TokenText::copy_padded).
-uint8_t* put_text(uint8_t* pos, const TokenText& text) {
+QUARVEL_INLINE uint8_t* put_text(uint8_t* pos, const TokenText& text) {
   pos = put_u32(pos, static_cast<uint32_t>(text.size()));
   text.copy_padded(reinterpret_cast<char*>(pos));
   return pos + text.size();
@@ -179,18 +199,23 @@ uint8_t* put_text(uint8_t* pos, const TokenText& text) {
 // length) and its text, written padded; a group's open and close records
 // take less, and an input tree record stands for at least one token.
 constexpr size_t kMaxRecordOverhead = 9;
-size_t record_room(const Token& t) { return kMaxRecordOverhead + std::max(t.text.size(), TokenText::kInlineCapacity); }
+QUARVEL_INLINE size_t record_room(const Token& t) { return kMaxRecordOverhead + std::max(t.text.size(), TokenText::kInlineCapacity); }
 
 // A guess of the encoded size: most output tokens are short identifiers and puncts.
 constexpr size_t kEncodedBytesPerOutputToken = 16;
 
-bool is_punct_char(uint8_t c) {
-  return c != 0 && std::string_view("+-*/%^!&|=<>@.,;:#$?~'").find(static_cast<char>(c)) != std::string_view::npos;
+QUARVEL_INLINE bool is_punct_char(uint8_t c) {
+  switch (c) {
+    case '+': case '-': case '*': case '/': case '%': case '^': case '!': case '&': case '|': case '=': case '<':
+    case '>': case '@': case '.': case ',': case ';': case ':': case '#': case '$': case '?': case '~': case '\'':
+      return true;
+    default: return false;
+  }
 }
 
 // Reads one input token (without its contents) for stream slot `index`
 // into `t`, a fresh token; false when the bytes are malformed.
-bool read_input_token(Reader& r, uint32_t index, Token& t) {
+QUARVEL_INLINE bool read_input_token(Reader& r, uint32_t index, Token& t) {
   t.span = Span::of_input(index);
   t.origin = index;
   switch (r.u8()) {
@@ -230,7 +255,7 @@ bool read_input_token(Reader& r, uint32_t index, Token& t) {
 
 // True when the output token is an unchanged copy of its input origin. For a
 // group this compares the header only; `origin` vouches for the contents.
-bool same_as_origin(const Token& t, const TokenStream& input) {
+QUARVEL_INLINE bool same_as_origin(const Token& t, const TokenStream& input) {
   if (t.origin == kNoOrigin || t.origin >= input.size()) return false;
   const Token& in = input[t.origin];
   if (t.kind != in.kind) return false;
@@ -246,7 +271,7 @@ bool same_as_origin(const Token& t, const TokenStream& input) {
 // The span argument of an InputTree record for `t`, or nullopt when the
 // tree's spans cannot be expressed by cloning the origin (a group whose
 // three spans differ from each other and from the origin's own).
-std::optional<uint32_t> input_tree_span(const Token& t) {
+QUARVEL_INLINE std::optional<uint32_t> input_tree_span(const Token& t) {
   const Span own = Span::of_input(t.origin);
   if (!t.is_group()) return t.span == own ? kKeepSpan : t.span.raw();
   if (t.span == own && t.open_span == Span::of_input(t.origin, Span::Part::Open) &&
@@ -258,7 +283,7 @@ std::optional<uint32_t> input_tree_span(const Token& t) {
 }
 
 // Needs room for record_room(t) bytes at `pos`.
-uint8_t* put_fresh(uint8_t* pos, const Token& t) {
+QUARVEL_INLINE uint8_t* put_fresh(uint8_t* pos, const Token& t) {
   switch (t.kind) {
     case TokenKind::Ident:
       pos = put_u8(pos, kOutIdent);
@@ -292,19 +317,18 @@ std::optional<TokenStream> decode_input(const uint8_t* data, size_t len) {
 
   TokenStream ts;
   ts.reserve(count);
-  // Ends (exclusive slot indices) of the groups enclosing the next token.
-  std::vector<uint32_t> open_ends;
-  open_ends.reserve(kUsualNesting);
+  // The groups enclosing the next token.
+  GroupEnds open_ends;
   for (uint32_t i = 0; i < count; ++i) {
-    while (!open_ends.empty() && open_ends.back() == i) open_ends.pop_back();
+    while (!open_ends.empty() && open_ends.innermost() == i) open_ends.pop();
     // Read in place: a token is large enough that building it aside and
     // moving it in shows.
     Token& t = ts.push_new();
     if (!read_input_token(r, i, t)) return std::nullopt;
     if (t.is_group()) {
-      const uint32_t limit = open_ends.empty() ? count : open_ends.back();
+      const uint32_t limit = open_ends.empty() ? count : open_ends.innermost();
       if (t.group_len > limit - i - 1) return std::nullopt;
-      open_ends.push_back(i + 1 + t.group_len);
+      open_ends.push(i + 1 + t.group_len);
     }
   }
   if (!r.at_end()) return std::nullopt;
@@ -316,7 +340,7 @@ namespace {
 // True when the output token is an unchanged copy of its input origin and
 // its spans can be given by an InputTree record; sets `span` to the record's
 // span argument.
-bool reuses_input(const Token& t, const TokenStream& input, uint32_t& span) {
+QUARVEL_INLINE bool reuses_input(const Token& t, const TokenStream& input, uint32_t& span) {
   if (t.origin == kNoOrigin || !same_as_origin(t, input)) return false;
   std::optional<uint32_t> reuse_span = input_tree_span(t);
   if (!reuse_span) return false;
@@ -329,46 +353,45 @@ size_t write_output(const TokenStream& output, const TokenStream& input, OutputB
   const uint32_t size = static_cast<uint32_t>(output.size());
   // Ends of the fresh groups still open, innermost last; a malformed length
   // is clamped to its enclosing group so the walk stays in range.
-  std::vector<uint32_t> open_ends;
-  open_ends.reserve(kUsualNesting);
+  GroupEnds open_ends;
   uint32_t limit = size;  // the innermost open group's end
   // The write position and the buffer's end, kept in locals (see OutputBuffer).
   uint8_t* pos = buffer.begin();
   uint8_t* end = buffer.end();
-  const auto room = [&](size_t n) {
-    if (static_cast<size_t>(end - pos) >= n) return;
-    pos = buffer.grow(pos, n);
-    end = buffer.end();
-  };
-  // The end of the tree at `i`, clamped to the innermost open group.
-  const auto tree_end = [&](const Token& t, uint32_t i) {
-    return t.is_group() ? i + 1 + std::min(t.group_len, limit - i - 1) : i + 1;
-  };
   uint32_t i = 0;
   while (i < size) {
     const Token& t = output[i];
-    room(record_room(t));
+    const size_t room = record_room(t);
+    if (static_cast<size_t>(end - pos) < room) {
+      pos = buffer.grow(pos, room);
+      end = buffer.end();
+    }
+    // The end of the tree, clamped to the innermost open group.
+    const uint32_t tree_end = t.is_group() ? i + 1 + std::min(t.group_len, limit - i - 1) : i + 1;
     uint32_t reuse_span = 0;
     if (reuses_input(t, input, reuse_span)) {
       pos = put_u8(pos, kOutInputTree);
       pos = put_u32(pos, t.origin);
       pos = put_u32(pos, reuse_span);
-      i = tree_end(t, i);
+      i = tree_end;
     } else {
       // The next index does not wait for the token's contents (its group
       // length), so the walk can read ahead.
       pos = put_fresh(pos, t);
       if (t.is_group()) {
-        limit = tree_end(t, i);
-        open_ends.push_back(limit);
+        limit = tree_end;
+        open_ends.push(limit);
       }
       ++i;
     }
     while (limit <= i && !open_ends.empty()) {
-      room(1);
+      if (pos == end) {
+        pos = buffer.grow(pos, 1);
+        end = buffer.end();
+      }
       pos = put_u8(pos, kOutGroupClose);
-      open_ends.pop_back();
-      limit = open_ends.empty() ? size : open_ends.back();
+      open_ends.pop();
+      limit = open_ends.empty() ? size : open_ends.innermost();
     }
   }
   return static_cast<size_t>(pos - buffer.begin());

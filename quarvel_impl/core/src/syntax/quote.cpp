@@ -4,7 +4,7 @@ namespace quarvel {
 
 namespace {
 
-const Hole* find_hole(std::initializer_list<Hole> holes, std::string_view name) {
+QUARVEL_INLINE const Hole* find_hole(std::initializer_list<Hole> holes, std::string_view name) {
   for (const Hole& h : holes) {
     if (TokenText::same_bytes(h.name, name)) return &h;
   }
@@ -29,7 +29,7 @@ namespace {
 // built the same way, field by field from the template, which keeps the
 // emission free of branches that a template's mix of tokens makes hard to
 // predict.
-void spell(TokenStream& out, const TemplateToken& t, Span span) {
+QUARVEL_INLINE void spell(TokenStream& out, const TemplateToken& t, Span span) {
   const Span group_span = t.token_kind == TokenKind::Group ? span : Span();
   out.emplace(t.token_kind, t.delimiter, t.spacing, t.punct, t.group_len, span, group_span, group_span,
               TokenText::Padded{t.padded.data(), t.text.size()});

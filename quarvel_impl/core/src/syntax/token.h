@@ -9,6 +9,15 @@
 #include <string_view>
 #include <vector>
 
+// Marks the few small functions on a derive's hot paths (token copies,
+// template emission, the wire encoding) that must be inlined whatever the
+// optimisation level: the core is built at -Og, which inlines nothing else.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define QUARVEL_INLINE __forceinline
+#else
+#define QUARVEL_INLINE [[gnu::always_inline]] inline
+#endif
+
 namespace quarvel {
 
 // A handle to a span. The core never sees real spans: a handle is either the
@@ -49,13 +58,24 @@ inline constexpr uint32_t kNoOrigin = UINT32_MAX;
 // std::string_view.
 class TokenText {
  public:
-  // Compares short texts (identifiers, mostly) in a loop rather than a call
-  // to memcmp, which costs more than the comparison itself.
-  static bool same_bytes(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    if (a.size() > kShortCompare) return a == b;
-    for (size_t i = 0; i < a.size(); ++i) {
-      if (a[i] != b[i]) return false;
+  // Compares short texts (identifiers, mostly) eight bytes at a time rather
+  // than by a call to memcmp, which costs more than the comparison itself.
+  QUARVEL_INLINE static bool same_bytes(std::string_view a, std::string_view b) {
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    if (n > kShortCompare) return std::memcmp(x, y, n) == 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t u = 0;
+      uint64_t v = 0;
+      std::memcpy(&u, x + i, 8);
+      std::memcpy(&v, y + i, 8);
+      if (u != v) return false;
+    }
+    for (; i < n; ++i) {
+      if (x[i] != y[i]) return false;
     }
     return true;
   }
@@ -71,13 +91,13 @@ class TokenText {
   };
 
   TokenText() = default;
-  explicit TokenText(Padded padded) : size_(static_cast<uint32_t>(padded.size)) {
+  QUARVEL_INLINE explicit TokenText(Padded padded) : size_(static_cast<uint32_t>(padded.size)) {
     std::memcpy(inline_, padded.bytes, kInlineCapacity);
   }
   TokenText(std::string_view s) { assign(s); }                  // NOLINT: implicit by design, like std::string
   TokenText(const char* s) : TokenText(std::string_view(s)) {}  // NOLINT
-  TokenText(const TokenText& other) { copy_from(other); }
-  TokenText(TokenText&& other) noexcept { take(other); }
+  QUARVEL_INLINE TokenText(const TokenText& other) { copy_from(other); }
+  QUARVEL_INLINE TokenText(TokenText&& other) noexcept { take(other); }
   TokenText& operator=(const TokenText& other) {
     if (this != &other) {
       release();
@@ -105,19 +125,19 @@ class TokenText {
     return *this = std::move(copy);
   }
   TokenText& operator=(const char* s) { return *this = std::string_view(s); }
-  ~TokenText() { delete[] heap_; }
+  QUARVEL_INLINE ~TokenText() { delete[] heap_; }
 
-  const char* data() const { return heap_ ? heap_ : inline_; }
-  size_t size() const { return size_; }
+  QUARVEL_INLINE const char* data() const { return heap_ ? heap_ : inline_; }
+  QUARVEL_INLINE size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   char operator[](size_t i) const { return data()[i]; }
   const char* begin() const { return data(); }
   const char* end() const { return data() + size_; }
-  std::string_view view() const { return {data(), size_}; }
+  QUARVEL_INLINE std::string_view view() const { return {data(), size_}; }
   // Copies the text to `out`, which must have room for at least
   // max(size(), kInlineCapacity) bytes: a short text is copied as its whole
   // inline buffer, a copy of fixed size that needs no call.
-  void copy_padded(char* out) const {
+  QUARVEL_INLINE void copy_padded(char* out) const {
     if (heap_) {
       std::memcpy(out, heap_, size_);
     } else {
@@ -164,7 +184,7 @@ class TokenText {
   }
   // An inline text is copied as the whole fixed-size buffer: cheaper than a
   // copy of just its bytes, whose length the compiler does not know.
-  void copy_from(const TokenText& other) {
+  QUARVEL_INLINE void copy_from(const TokenText& other) {
     if (other.heap_) {
       assign(other.view());
     } else {
@@ -172,7 +192,7 @@ class TokenText {
       std::memcpy(inline_, other.inline_, kInlineCapacity);
     }
   }
-  void take(TokenText& other) {
+  QUARVEL_INLINE void take(TokenText& other) {
     size_ = other.size_;
     heap_ = other.heap_;
     if (!heap_) std::memcpy(inline_, other.inline_, kInlineCapacity);
@@ -214,9 +234,14 @@ struct Token {
   TokenText text;
 
   Token() = default;
+  QUARVEL_INLINE Token(const Token&) = default;
+  QUARVEL_INLINE Token(Token&&) noexcept = default;
+  Token& operator=(const Token&) = default;
+  Token& operator=(Token&&) noexcept = default;
+  QUARVEL_INLINE ~Token() = default;
   // A token of the template builder, every field given: it is built with one
   // store per field, where a default token filled in would take most twice.
-  Token(TokenKind kind, Delimiter delimiter, Spacing spacing, char punct, uint32_t group_len, Span span, Span open_span,
+  QUARVEL_INLINE Token(TokenKind kind, Delimiter delimiter, Spacing spacing, char punct, uint32_t group_len, Span span, Span open_span,
         Span close_span, TokenText::Padded text)
       : kind(kind),
         delimiter(delimiter),
@@ -228,19 +253,19 @@ struct Token {
         close_span(close_span),
         text(text) {}
 
-  bool is_ident() const { return kind == TokenKind::Ident; }
-  bool is_ident(std::string_view t) const { return kind == TokenKind::Ident && text == t; }
+  QUARVEL_INLINE bool is_ident() const { return kind == TokenKind::Ident; }
+  QUARVEL_INLINE bool is_ident(std::string_view t) const { return kind == TokenKind::Ident && text == t; }
   bool is_punct() const { return kind == TokenKind::Punct; }
-  bool is_punct(char c) const { return kind == TokenKind::Punct && punct == c; }
+  QUARVEL_INLINE bool is_punct(char c) const { return kind == TokenKind::Punct && punct == c; }
   bool is_literal() const { return kind == TokenKind::Literal; }
-  bool is_group() const { return kind == TokenKind::Group; }
+  QUARVEL_INLINE bool is_group() const { return kind == TokenKind::Group; }
   bool is_group(Delimiter d) const { return kind == TokenKind::Group && delimiter == d; }
   // A group in parentheses, brackets or braces (not an invisible one).
   bool is_delimited_group() const { return kind == TokenKind::Group && delimiter != Delimiter::None; }
   bool is_raw_ident() const { return is_ident() && text.size() > 2 && text[0] == 'r' && text[1] == '#'; }
   bool is_joint() const { return spacing == Spacing::Joint; }
   // Number of stream slots this tree occupies.
-  uint32_t tree_size() const { return kind == TokenKind::Group ? group_len + 1 : 1; }
+  QUARVEL_INLINE uint32_t tree_size() const { return kind == TokenKind::Group ? group_len + 1 : 1; }
 };
 
 // A half-open range of indices into one TokenStream, covering whole trees.
@@ -270,10 +295,10 @@ class TokenStream {
   TokenStream& operator=(TokenStream&& other) noexcept;
   ~TokenStream() { release(); }
 
-  size_t size() const { return size_; }
+  QUARVEL_INLINE size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  const Token& operator[](size_t i) const { return data_[i]; }
-  Token& operator[](size_t i) { return data_[i]; }
+  QUARVEL_INLINE const Token& operator[](size_t i) const { return data_[i]; }
+  QUARVEL_INLINE Token& operator[](size_t i) { return data_[i]; }
   const Token* data() const { return data_; }
   const Token* begin() const { return data_; }
   const Token* end() const { return data_ + size_; }
@@ -284,14 +309,13 @@ class TokenStream {
   }
   // Makes room for `n` more tokens, growing geometrically so that repeated
   // calls on one stream stay linear.
-  void reserve_more(size_t n) {
+  QUARVEL_INLINE void reserve_more(size_t n) {
     if (n > capacity_ - size_) grow(n);
   }
 
   // Appends a default token and returns it, to be filled in place.
-  // Always inlined: it is the step of every token the derive builds, and
-  // the compilers keep it out of line otherwise.
-  [[gnu::always_inline]] Token& push_new() {
+  // Always inlined: it is the step of every token the derive builds.
+  QUARVEL_INLINE Token& push_new() {
     if (size_ == capacity_) grow(1);
     Token* t = new (data_ + size_) Token;
     ++size_;
@@ -317,7 +341,7 @@ class TokenStream {
   }
   // Appends a token built from the arguments of one of Token's constructors.
   template <class... Fields>
-  [[gnu::always_inline]] Token& emplace(const Fields&... fields) {
+  QUARVEL_INLINE Token& emplace(const Fields&... fields) {
     if (size_ == capacity_) grow(1);
     Token* t = new (data_ + size_) Token(fields...);
     ++size_;
@@ -342,7 +366,7 @@ class TokenStream {
     t.close_span = close;
     return size_ - 1;
   }
-  void close_group(size_t handle) { data_[handle].group_len = static_cast<uint32_t>(size_ - handle - 1); }
+  QUARVEL_INLINE void close_group(size_t handle) { data_[handle].group_len = static_cast<uint32_t>(size_ - handle - 1); }
 
   // Appends all of `other`.
   void append(const TokenStream& other) { append(other, other.whole()); }
@@ -366,7 +390,7 @@ class TokenStream {
 inline bool is_delimited_group(const Token* t) { return t && t->is_delimited_group(); }
 
 // Index of the tree after the one starting at `i`.
-inline uint32_t next_tree(const TokenStream& ts, uint32_t i) { return i + ts[i].tree_size(); }
+QUARVEL_INLINE uint32_t next_tree(const TokenStream& ts, uint32_t i) { return i + ts[i].tree_size(); }
 
 // The range of a group's contents.
 inline TokenRange group_contents(const TokenStream& ts, uint32_t group) {
