@@ -10,12 +10,17 @@ Result<Input> Input::from_parsed(const ParsedDecl& node) {
     case ParsedDecl::Body::Struct: {
       Result<Struct> s = Struct::from_parsed(node);
       if (!s) return std::move(s).error();
-      return Input{std::move(*s)};
+      Input input;
+      input.struct_item = std::move(*s);
+      return input;
     }
     case ParsedDecl::Body::Enum: {
       Result<Enum> e = Enum::from_parsed(node);
       if (!e) return std::move(e).error();
-      return Input{std::move(*e)};
+      Input input;
+      input.kind = Input::Kind::Enum;
+      input.enum_item = std::move(*e);
+      return input;
     }
     case ParsedDecl::Body::Union: break;
   }

@@ -2,7 +2,7 @@
 // parsed declaration and borrowing from it.
 #pragma once
 
-#include <variant>
+#include <cstdint>
 #include <vector>
 
 #include "attr.h"
@@ -90,8 +90,12 @@ struct Enum {
   Status validate() const;
 };
 
+// The derive's input: a struct or an enum (the other member stays empty).
 struct Input {
-  std::variant<Struct, Enum> value;
+  enum class Kind : uint8_t { Struct, Enum };
+  Kind kind = Kind::Struct;
+  Struct struct_item;
+  Enum enum_item;
 
   static Result<Input> from_parsed(const ParsedDecl& node);
   // Validation (valid.cpp).

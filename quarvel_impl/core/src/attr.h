@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -30,7 +29,7 @@ struct Display {
   TokenStream args;  // everything after the literal, shorthands rewritten
   bool needs_format_args = false;
   bool uses_as_display = false;
-  std::set<std::pair<uint32_t, Trait>> bound_uses;  // (field position, trait)
+  std::vector<std::pair<uint32_t, Trait>> bound_uses;  // (field position, trait), sorted, no duplicates
 };
 
 // The recognised helper attributes of one attribute list.

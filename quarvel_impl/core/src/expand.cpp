@@ -1,7 +1,5 @@
 #include "expand.h"
 
-#include <type_traits>
-
 namespace quarvel {
 
 TokenStream derive(const ParsedDecl& node) {
@@ -14,16 +12,8 @@ Result<TokenStream> try_expand(const ParsedDecl& node) {
   Result<Input> input = Input::from_parsed(node);
   if (!input) return std::move(input).error();
   QUARVEL_TRY(input->validate());
-  return std::visit(
-      [](const auto& item) -> TokenStream {
-        using Item = std::decay_t<decltype(item)>;
-        if constexpr (std::is_same_v<Item, Struct>) {
-          return impl_struct(item);
-        } else {
-          return impl_enum(item);
-        }
-      },
-      input->value);
+  if (input->kind == Input::Kind::Struct) return impl_struct(input->struct_item);
+  return impl_enum(input->enum_item);
 }
 
 }  // namespace quarvel

@@ -148,6 +148,14 @@ struct PlaceholderName {
   std::optional<uint32_t> position;  // the field's position, when it names one
 };
 
+// Adds `use` to a sorted, duplicate-free list of (field position, trait).
+void insert_use(std::vector<std::pair<uint32_t, Trait>>& uses, std::pair<uint32_t, Trait> use) {
+  size_t at = uses.size();
+  while (at > 0 && use < uses[at - 1]) --at;  // placeholders mostly come in field order
+  if (at > 0 && uses[at - 1] == use) return;
+  uses.insert(uses.begin() + static_cast<std::ptrdiff_t>(at), use);
+}
+
 // One run of the rewrite over a format string. `run` returns false when the
 // string is malformed in a way the rewrite cannot follow.
 class ShorthandRewrite {
@@ -224,7 +232,7 @@ class ShorthandRewrite {
   bool record_use(uint32_t position, std::string_view remaining) {
     size_t close = remaining.find('}');
     if (close == std::string_view::npos) return false;
-    uses_.emplace(position, trait_of_spec(remaining.substr(0, close)));
+    insert_use(uses_, {position, trait_of_spec(remaining.substr(0, close))});
     return true;
   }
 
@@ -258,7 +266,7 @@ class ShorthandRewrite {
   std::string output_;
   TokenStream new_args_;
   bool trailing_comma_ = false;
-  std::set<std::pair<uint32_t, Trait>> uses_;
+  std::vector<std::pair<uint32_t, Trait>> uses_;  // sorted, no duplicates
   bool adapter_ = false;
 };
 

@@ -1,12 +1,12 @@
 // Display format strings: field shorthands and explicit named arguments.
 #pragma once
 
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ast.h"
+#include "string_set.h"
 #include "syntax/cursor.h"
 
 namespace quarvel {
@@ -22,7 +22,7 @@ std::string_view take_ident(std::string_view& remaining);
 
 // The names that display arguments bind explicitly (`name = value`).
 struct FmtArguments {
-  std::set<std::string> named;
+  StringSet named;
 };
 
 Result<FmtArguments> explicit_named_args(Cursor& input);

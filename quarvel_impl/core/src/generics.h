@@ -2,12 +2,12 @@
 // an item's generics for an impl.
 #pragma once
 
-#include <map>
-#include <set>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "string_set.h"
 #include "syntax/tree.h"
 
 namespace quarvel {
@@ -22,7 +22,7 @@ class ParamsInScope {
  private:
   void crawl(const Type& ty, bool& found) const;
   const TokenStream* ts_;
-  std::set<std::string_view> type_param_names_;
+  StringSet type_param_names_;
 };
 
 // An insertion-ordered, duplicate-free collector of (type, bound) pairs.
@@ -35,12 +35,14 @@ class InferredBounds {
   TokenStream augment_where_clause(const TokenStream& ts, const Generics& generics) const;
 
  private:
-  struct Bounds {
-    std::set<std::string> texts;
-    TokenStream tokens;  // `+`-separated
+  struct Entry {
+    std::string type_text;
+    TokenStream type;
+    StringSet bound_texts;
+    TokenStream bounds;  // `+`-separated
   };
-  std::vector<TokenStream> types_in_order_;
-  std::map<std::string, Bounds> bounds_by_type_;
+  std::vector<Entry> entries_;        // in insertion order
+  std::vector<uint32_t> by_text_;     // indices into entries_, sorted by type text
 };
 
 // An item's generics as they appear in an impl header.

@@ -6,16 +6,26 @@
 namespace quarvel {
 
 void InferredBounds::insert(const TokenStream& ty, const TokenStream& bound) {
-  std::string key = to_text(ty);
-  auto found = bounds_by_type_.find(key);
-  if (found == bounds_by_type_.end()) {
-    types_in_order_.push_back(ty);
-    found = bounds_by_type_.emplace(std::move(key), Bounds{}).first;
+  std::string text = to_text(ty);
+  // The first entry whose type text is not less than `text`.
+  size_t low = 0;
+  size_t high = by_text_.size();
+  while (low < high) {
+    const size_t mid = low + (high - low) / 2;
+    if (entries_[by_text_[mid]].type_text < text) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
   }
-  Bounds& bounds = found->second;
-  if (!bounds.texts.insert(to_text(bound)).second) return;
-  if (!bounds.tokens.empty()) bounds.tokens.punct('+', Spacing::Alone, Span::call_site());
-  bounds.tokens.append(bound);
+  if (low == by_text_.size() || entries_[by_text_[low]].type_text != text) {
+    by_text_.insert(by_text_.begin() + static_cast<std::ptrdiff_t>(low), static_cast<uint32_t>(entries_.size()));
+    entries_.push_back(Entry{std::move(text), ty, StringSet(), TokenStream()});
+  }
+  Entry& entry = entries_[by_text_[low]];
+  if (!entry.bound_texts.insert(to_text(bound))) return;
+  if (!entry.bounds.empty()) entry.bounds.punct('+', Spacing::Alone, Span::call_site());
+  entry.bounds.append(bound);
 }
 
 namespace {
@@ -37,7 +47,7 @@ TokenStream InferredBounds::augment_where_clause(const TokenStream& ts, const Ge
 
 void InferredBounds::augment_where_clause(const TokenStream& ts, const Generics& generics, TokenStream& out) const {
   const WhereClause& own = generics.where_clause;
-  if (types_in_order_.empty()) {
+  if (entries_.empty()) {
     if (own.present && !own.predicates.empty()) out.append(ts, own.range);
     return;
   }
@@ -47,12 +57,10 @@ void InferredBounds::augment_where_clause(const TokenStream& ts, const Generics&
   } else {
     out.ident("where", Span::call_site());
   }
-  for (const TokenStream& ty : types_in_order_) {
-    auto found = bounds_by_type_.find(to_text(ty));
-    if (found == bounds_by_type_.end()) continue;
+  for (const Entry& entry : entries_) {
     if (!separated) out.punct(',', Spacing::Alone, Span::call_site());
     static constexpr auto kPredicate = QUARVEL_TEMPLATE("#ty : #bounds");
-    quote(out, kPredicate, Span::call_site(), {{"ty", ty}, {"bounds", found->second.tokens}});
+    quote(out, kPredicate, Span::call_site(), {{"ty", entry.type}, {"bounds", entry.bounds}});
     separated = false;
   }
 }

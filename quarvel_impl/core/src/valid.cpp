@@ -1,9 +1,9 @@
 #include "valid.h"
 
-#include <set>
 #include <string>
 
 #include "prop.h"
+#include "string_set.h"
 #include "syntax/parser.h"
 #include "syntax/printer.h"
 
@@ -78,11 +78,11 @@ Status validate_each_field(const std::vector<Field>& fields) {
 }
 
 // Fails when the From field of `variant` has a type text already in `seen`.
-Status check_distinct_from_type(const Variant& variant, std::set<std::string>& seen) {
+Status check_distinct_from_type(const Variant& variant, StringSet& seen) {
   const Field* from = variant.from_field();
   if (from == nullptr) return Status::success();
   const TokenStream& ts = *from->tokens;
-  if (seen.insert(to_text(ts, from->ty->range)).second) return Status::success();
+  if (seen.insert(to_text(ts, from->ty->range))) return Status::success();
   return CompileError::spanning(ts, from->decl->range,
                                 "cannot derive From because another variant has the same source type");
 }
@@ -200,13 +200,13 @@ Status Enum::validate() const {
       return CompileError::spanning(ts, variant.decl->range, "missing #[error(\"...\")] display attribute");
     }
   }
-  std::set<std::string> from_types;
+  StringSet from_types;
   for (const Variant& variant : variants) QUARVEL_TRY(check_distinct_from_type(variant, from_types));
   return Status::success();
 }
 
 Status Input::validate() const {
-  return std::visit([](const auto& decl) { return decl.validate(); }, value);
+  return kind == Kind::Struct ? struct_item.validate() : enum_item.validate();
 }
 
 }  // namespace quarvel

@@ -22,8 +22,8 @@ uint32_t index_of(const TokenStream& ts, std::string_view text, int nth = 0) {
 
 Span span_of(const TokenStream& ts, std::string_view text, int nth = 0) { return ts[index_of(ts, text, nth)].span; }
 
-const Struct& as_struct(const Result<Input>& input) { return std::get<Struct>(input->value); }
-const Enum& as_enum(const Result<Input>& input) { return std::get<Enum>(input->value); }
+const Struct& as_struct(const Result<Input>& input) { return input->struct_item; }
+const Enum& as_enum(const Result<Input>& input) { return input->enum_item; }
 
 TEST(InputModel, StructsWithoutFields) {
   for (const char* text : {"struct S;", "struct S {}", "struct S();", "pub(crate) struct S<T> where T: Copy;"}) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +13,7 @@
 namespace quarvel {
 namespace {
 
-using Uses = std::set<std::pair<uint32_t, Trait>>;
+using Uses = std::vector<std::pair<uint32_t, Trait>>;
 
 // Fields written as "a b r#type" (named) or "#3" (three tuple fields).
 std::vector<Field> fields_of(std::string_view spec) {
@@ -238,7 +237,7 @@ TEST(TakeIdent, TakesRawPrefixAndIdentifierCharacters) {
 
 struct NamedCase {
   const char* args;
-  std::set<std::string> named;
+  StringSet named;
 };
 
 class NamedArgs : public ::testing::TestWithParam<NamedCase> {};
@@ -277,7 +276,7 @@ TEST(NamedArgs, LexicalTierSeesOnlyTopLevelCommas) {
   Cursor input(ts);
   Result<FmtArguments> found = fallback_explicit_named_args(input);
   ASSERT_TRUE(found.ok());
-  EXPECT_EQ(found->named, (std::set<std::string>{"b"}));
+  EXPECT_EQ(found->named, (StringSet{"b"}));
   EXPECT_TRUE(input.eof());
 }
 

@@ -37,9 +37,9 @@ class Model {
 
   bool ok() const { return input_.has_value(); }
   const TokenStream& tokens() const { return tokens_; }
-  const Struct& as_struct() const { return std::get<Struct>(input_->value); }
-  const Enum& as_enum() const { return std::get<Enum>(input_->value); }
-  bool is_struct() const { return ok() && std::holds_alternative<Struct>(input_->value); }
+  const Struct& as_struct() const { return input_->struct_item; }
+  const Enum& as_enum() const { return input_->enum_item; }
+  bool is_struct() const { return ok() && input_->kind == Input::Kind::Struct; }
 
   // The generator's output for the model (a copy of it is consumed).
   TokenStream expand() const {
