@@ -36,53 +36,69 @@ class CompileError {
 // Appends `::core::compile_error! { "message" }` for every entry.
 void render_compile_error(const CompileError& error, TokenStream& out);
 
-// The result of a fallible operation: a value or a CompileError. Holds an
-// optional value beside the error rather than a std::variant of the two:
-// the same behaviour for much less code per instantiation, which the core's
-// compile time feels. Reading the side that is not there throws (the C entry
-// catches), as a variant would.
+// The result of a fallible operation: a value or a CompileError. Holds a
+// plain value (default-built when there is an error) beside the error rather
+// than a std::optional or std::variant: the same behaviour for much less code
+// per instantiation, which the core's compile time feels. Reading the side
+// that is not there throws (the C entry catches).
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}             // NOLINT: implicit by design
+  Result(T value) : value_(std::move(value)), ok_(true) {}  // NOLINT: implicit by design
   Result(CompileError error) : error_(std::move(error)) {}  // NOLINT
 
-  bool ok() const { return value_.has_value(); }
-  explicit operator bool() const { return ok(); }
-  T& value() & { return value_.value(); }
-  const T& value() const& { return value_.value(); }
-  T&& value() && { return std::move(value_.value()); }
-  CompileError& error() & { return checked_error(); }
-  CompileError&& error() && { return std::move(checked_error()); }
+  bool ok() const { return ok_; }
+  explicit operator bool() const { return ok_; }
+  T& value() & {
+    require(ok_);
+    return value_;
+  }
+  const T& value() const& {
+    require(ok_);
+    return value_;
+  }
+  T&& value() && {
+    require(ok_);
+    return std::move(value_);
+  }
+  CompileError& error() & {
+    require(!ok_);
+    return error_;
+  }
+  CompileError&& error() && {
+    require(!ok_);
+    return std::move(error_);
+  }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
 
  private:
-  CompileError& checked_error() {
-    if (ok()) throw std::bad_optional_access();
-    return error_;
+  static void require(bool present) {
+    if (!present) throw std::bad_optional_access();
   }
 
-  std::optional<T> value_;
+  T value_{};
   CompileError error_;  // meaningful only when there is no value
+  bool ok_ = false;
 };
 
-// The result of a fallible operation without a value.
+// The result of a fallible operation without a value: success, or an error
+// (which always holds an entry).
 class [[nodiscard]] Status {
  public:
   Status() = default;
   Status(CompileError error) : error_(std::move(error)) {}  // NOLINT: implicit by design
   static Status success() { return Status(); }
 
-  bool ok() const { return !error_.has_value(); }
+  bool ok() const { return error_.entries().empty(); }
   explicit operator bool() const { return ok(); }
-  CompileError& error() & { return *error_; }
-  CompileError&& error() && { return std::move(*error_); }
+  CompileError& error() & { return error_; }
+  CompileError&& error() && { return std::move(error_); }
 
  private:
-  std::optional<CompileError> error_;
+  CompileError error_;  // no entries on success
 };
 
 }  // namespace quarvel

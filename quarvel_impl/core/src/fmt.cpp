@@ -1,6 +1,5 @@
 #include "fmt.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -66,31 +65,29 @@ class MemberMap {
       const Member& member = fields[i].member;
       auto position = static_cast<uint32_t>(i);
       if (member.is_named()) {
-        by_name_.push_back({member.ident.text.view(), position});
+        const std::string_view name = member.ident.text.view();
+        const size_t at = name_slot(name);
+        if (at == by_name_.size() || by_name_[at].name != name) {
+          by_name_.insert(by_name_.begin() + static_cast<std::ptrdiff_t>(at), Named{name, position});
+        }
       } else {
-        by_index_.push_back({member.index, position});
+        const size_t at = index_slot(member.index);
+        if (at == by_index_.size() || by_index_[at].index != member.index) {
+          by_index_.insert(by_index_.begin() + static_cast<std::ptrdiff_t>(at), Indexed{member.index, position});
+        }
       }
     }
-    // Ties go by position, so the first field of a name comes first.
-    std::sort(by_name_.begin(), by_name_.end(), [](const Named& a, const Named& b) {
-      return a.name != b.name ? a.name < b.name : a.position < b.position;
-    });
-    std::sort(by_index_.begin(), by_index_.end(), [](const Indexed& a, const Indexed& b) {
-      return a.index != b.index ? a.index < b.index : a.position < b.position;
-    });
   }
 
   std::optional<uint32_t> find_name(std::string_view name) const {
-    auto it = std::lower_bound(by_name_.begin(), by_name_.end(), name,
-                               [](const Named& entry, std::string_view key) { return entry.name < key; });
-    if (it == by_name_.end() || it->name != name) return std::nullopt;
-    return it->position;
+    const size_t at = name_slot(name);
+    if (at == by_name_.size() || by_name_[at].name != name) return std::nullopt;
+    return by_name_[at].position;
   }
   std::optional<uint32_t> find_index(uint32_t index) const {
-    auto it = std::lower_bound(by_index_.begin(), by_index_.end(), index,
-                               [](const Indexed& entry, uint32_t key) { return entry.index < key; });
-    if (it == by_index_.end() || it->index != index) return std::nullopt;
-    return it->position;
+    const size_t at = index_slot(index);
+    if (at == by_index_.size() || by_index_[at].index != index) return std::nullopt;
+    return by_index_[at].position;
   }
 
  private:
@@ -102,12 +99,40 @@ class MemberMap {
     uint32_t index;
     uint32_t position;
   };
-  std::vector<Named> by_name_;
-  std::vector<Indexed> by_index_;
+
+  // The first entry not less than the key (binary searches).
+  size_t name_slot(std::string_view name) const {
+    size_t low = 0;
+    size_t high = by_name_.size();
+    while (low < high) {
+      const size_t mid = low + (high - low) / 2;
+      if (by_name_[mid].name < name) {
+        low = mid + 1;
+      } else {
+        high = mid;
+      }
+    }
+    return low;
+  }
+  size_t index_slot(uint32_t index) const {
+    size_t low = 0;
+    size_t high = by_index_.size();
+    while (low < high) {
+      const size_t mid = low + (high - low) / 2;
+      if (by_index_[mid].index < index) {
+        low = mid + 1;
+      } else {
+        high = mid;
+      }
+    }
+    return low;
+  }
+
+  std::vector<Named> by_name_;     // sorted by name
+  std::vector<Indexed> by_index_;  // sorted by index
 };
 
-// The names bound so far in a display's arguments: a sorted vector, as a
-// display binds few names.
+// The names bound so far in a display's arguments.
 class BoundNames {
  public:
   // Starts with the names that the display's own arguments bind (`name = value`).
@@ -116,21 +141,14 @@ class BoundNames {
     Cursor input(args);
     Result<FmtArguments> found = explicit_named_args(input);
     if (!found.ok()) return;
-    // A set iterates in order.
-    for (const std::string& name : found->named) names_.push_back(name);
+    names_ = std::move(found->named);
   }
 
   // Adds `name`; false when it was bound already.
-  bool insert(std::string_view name) {
-    auto it = std::lower_bound(names_.begin(), names_.end(), name,
-                               [](const std::string& entry, std::string_view key) { return entry < key; });
-    if (it != names_.end() && *it == name) return false;
-    names_.insert(it, std::string(name));
-    return true;
-  }
+  bool insert(std::string_view name) { return names_.insert(name); }
 
  private:
-  std::vector<std::string> names_;
+  StringSet names_;
 };
 
 bool ends_with_comma(const TokenStream& args) {

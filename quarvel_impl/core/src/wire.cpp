@@ -1,6 +1,5 @@
 #include "wire.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -121,7 +120,7 @@ class Writer {
  private:
   // The next `n` bytes of the buffer, which now count as written.
   uint8_t* room(size_t n) {
-    if (buf_.size() - used_ < n) buf_.resize(std::max(buf_.size() * 2, used_ + n));
+    if (buf_.size() - used_ < n) buf_.resize(buf_.size() * 2 > used_ + n ? buf_.size() * 2 : used_ + n);
     uint8_t* p = buf_.data() + used_;
     used_ += n;
     return p;
@@ -151,7 +150,7 @@ class OutputBuffer {
   // Grows the buffer to take `n` more bytes at `pos`; returns where `pos` now is.
   uint8_t* grow(uint8_t* pos, size_t n) {
     const auto used = static_cast<size_t>(pos - begin_);
-    const size_t capacity = std::max(2 * capacity_, used + n);
+    const size_t capacity = 2 * capacity_ > used + n ? 2 * capacity_ : used + n;
     auto* bigger = static_cast<uint8_t*>(std::realloc(begin_, capacity));
     if (!bigger) throw std::bad_alloc();
     begin_ = bigger;
@@ -199,7 +198,10 @@ QUARVEL_INLINE uint8_t* put_text(uint8_t* pos, const TokenText& text) {
 // length) and its text, written padded; a group's open and close records
 // take less, and an input tree record stands for at least one token.
 constexpr size_t kMaxRecordOverhead = 9;
-QUARVEL_INLINE size_t record_room(const Token& t) { return kMaxRecordOverhead + std::max(t.text.size(), TokenText::kInlineCapacity); }
+QUARVEL_INLINE size_t record_room(const Token& t) {
+  const size_t text = t.text.size();
+  return kMaxRecordOverhead + (text > TokenText::kInlineCapacity ? text : TokenText::kInlineCapacity);
+}
 
 // A guess of the encoded size: most output tokens are short identifiers and puncts.
 constexpr size_t kEncodedBytesPerOutputToken = 16;
@@ -367,7 +369,8 @@ size_t write_output(const TokenStream& output, const TokenStream& input, OutputB
       end = buffer.end();
     }
     // The end of the tree, clamped to the innermost open group.
-    const uint32_t tree_end = t.is_group() ? i + 1 + std::min(t.group_len, limit - i - 1) : i + 1;
+    const uint32_t room_left = limit - i - 1;
+    const uint32_t tree_end = t.is_group() ? i + 1 + (t.group_len < room_left ? t.group_len : room_left) : i + 1;
     uint32_t reuse_span = 0;
     if (reuses_input(t, input, reuse_span)) {
       pos = put_u8(pos, kOutInputTree);

@@ -1,6 +1,5 @@
 #include "syntax/printer.h"
 
-#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -43,7 +42,8 @@ void walk(const TokenStream& ts, TokenRange range, Visit&& visit) {
     Delimiter delimiter;
   };
   std::vector<Open> stack;
-  uint32_t end = std::min<uint32_t>(range.end, static_cast<uint32_t>(ts.size()));
+  const auto size = static_cast<uint32_t>(ts.size());
+  uint32_t end = range.end < size ? range.end : size;
   for (uint32_t i = range.begin; i < end || !stack.empty();) {
     if (!stack.empty() && (i >= stack.back().end || i >= end)) {
       visit(Step{nullptr, stack.back().delimiter});
@@ -55,7 +55,8 @@ void walk(const TokenStream& ts, TokenRange range, Visit&& visit) {
     ++i;
     if (t.is_group()) {
       uint32_t limit = stack.empty() ? end : stack.back().end;
-      uint32_t group_end = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{i} + t.group_len, limit));
+      const uint64_t group_len_end = uint64_t{i} + t.group_len;
+      auto group_end = static_cast<uint32_t>(group_len_end < limit ? group_len_end : limit);
       stack.push_back(Open{group_end, t.delimiter});
     }
   }
