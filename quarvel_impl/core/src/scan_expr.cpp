@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
-#include <span>
 #include <string_view>
 #include <utility>
 
@@ -304,36 +303,49 @@ constexpr ScanRule CAST[] = {
 }  // namespace tables
 // clang-format on
 
-constexpr std::span<const ScanRule> rules_of(Table table) {
+// The rules of one table, as a range for a range-based for.
+struct Rules {
+  const ScanRule* first;
+  const ScanRule* last;
+  const ScanRule* begin() const { return first; }
+  const ScanRule* end() const { return last; }
+};
+
+template <size_t N>
+constexpr Rules rules_in(const ScanRule (&table)[N]) {
+  return {table, table + N};
+}
+
+constexpr Rules rules_of(Table table) {
   switch (table) {
-    case Table::INIT: return tables::INIT;
-    case Table::POSTFIX: return tables::POSTFIX;
-    case Table::PATH: return tables::PATH;
-    case Table::DOT: return tables::DOT;
-    case Table::METHOD: return tables::METHOD;
-    case Table::RANGE: return tables::RANGE;
-    case Table::REFERENCE: return tables::REFERENCE;
-    case Table::RAW: return tables::RAW;
-    case Table::BLOCK: return tables::BLOCK;
-    case Table::ASYNC: return tables::ASYNC;
-    case Table::CONST: return tables::CONST;
-    case Table::CLOSURE: return tables::CLOSURE;
-    case Table::CLOSURE_ARGS: return tables::CLOSURE_ARGS;
-    case Table::CLOSURE_RET: return tables::CLOSURE_RET;
-    case Table::FOR: return tables::FOR;
-    case Table::PATTERN: return tables::PATTERN;
-    case Table::IF_THEN: return tables::IF_THEN;
-    case Table::IF_ELSE: return tables::IF_ELSE;
-    case Table::BREAK_LABEL: return tables::BREAK_LABEL;
-    case Table::BREAK_VALUE: return tables::BREAK_VALUE;
-    case Table::CONTINUE: return tables::CONTINUE;
-    case Table::RETURN: return tables::RETURN;
-    case Table::RET_TYPE: return tables::RET_TYPE;
-    case Table::ATTRIBUTE: return tables::ATTRIBUTE;
-    case Table::LABEL: return tables::LABEL;
-    case Table::CAST: return tables::CAST;
+    case Table::INIT: return rules_in(tables::INIT);
+    case Table::POSTFIX: return rules_in(tables::POSTFIX);
+    case Table::PATH: return rules_in(tables::PATH);
+    case Table::DOT: return rules_in(tables::DOT);
+    case Table::METHOD: return rules_in(tables::METHOD);
+    case Table::RANGE: return rules_in(tables::RANGE);
+    case Table::REFERENCE: return rules_in(tables::REFERENCE);
+    case Table::RAW: return rules_in(tables::RAW);
+    case Table::BLOCK: return rules_in(tables::BLOCK);
+    case Table::ASYNC: return rules_in(tables::ASYNC);
+    case Table::CONST: return rules_in(tables::CONST);
+    case Table::CLOSURE: return rules_in(tables::CLOSURE);
+    case Table::CLOSURE_ARGS: return rules_in(tables::CLOSURE_ARGS);
+    case Table::CLOSURE_RET: return rules_in(tables::CLOSURE_RET);
+    case Table::FOR: return rules_in(tables::FOR);
+    case Table::PATTERN: return rules_in(tables::PATTERN);
+    case Table::IF_THEN: return rules_in(tables::IF_THEN);
+    case Table::IF_ELSE: return rules_in(tables::IF_ELSE);
+    case Table::BREAK_LABEL: return rules_in(tables::BREAK_LABEL);
+    case Table::BREAK_VALUE: return rules_in(tables::BREAK_VALUE);
+    case Table::CONTINUE: return rules_in(tables::CONTINUE);
+    case Table::RETURN: return rules_in(tables::RETURN);
+    case Table::RET_TYPE: return rules_in(tables::RET_TYPE);
+    case Table::ATTRIBUTE: return rules_in(tables::ATTRIBUTE);
+    case Table::LABEL: return rules_in(tables::LABEL);
+    case Table::CAST: return rules_in(tables::CAST);
   }
-  return tables::INIT;
+  return rules_in(tables::INIT);
 }
 
 // Longest first, so that a prefix never hides the operator it starts.

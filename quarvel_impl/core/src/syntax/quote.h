@@ -61,12 +61,23 @@ constexpr Delimiter delimiter_of(char c) {
                                   : Delimiter::Brace;
 }
 
-// Walks the template text, calling `sink` with each token. Malformed text
-// (unknown characters, unbalanced delimiters) fails constant evaluation.
-template <class Sink>
-constexpr void scan(std::string_view s, Sink&& sink) {
+// Walks the template text and writes its tokens to `out`, unless it is
+// null; returns their number. Malformed text (unknown characters,
+// unbalanced delimiters) fails constant evaluation. A plain function rather
+// than a template over the output, so that only its evaluation, not its
+// code, is paid per template.
+constexpr size_t scan(std::string_view s, TemplateToken* out) {
   char stack[64] = {};
   size_t depth = 0;
+  size_t n = 0;
+  TemplateToken scratch;
+  // The next token, reset: written to `out`, or to a scratch token when counting.
+  const auto next = [&]() -> TemplateToken& {
+    TemplateToken& t = out ? out[n] : scratch;
+    t = TemplateToken{};
+    ++n;
+    return t;
+  };
   size_t i = 0;
   while (i < s.size()) {
     char c = s[i];
@@ -75,68 +86,59 @@ constexpr void scan(std::string_view s, Sink&& sink) {
     } else if (c == '#' && i + 1 < s.size() && is_ident_start(s[i + 1])) {
       size_t b = ++i;
       while (i < s.size() && is_ident_char(s[i])) ++i;
-      TemplateToken t;
+      TemplateToken& t = next();
       t.kind = TemplateToken::Kind::Hole;
       t.text = s.substr(b, i - b);
-      sink(t);
     } else if (is_ident_start(c)) {
       size_t b = i;
       while (i < s.size() && is_ident_char(s[i])) ++i;
       if (i - b > TokenText::kInlineCapacity) throw "identifier too long for a template";
-      TemplateToken t;
+      TemplateToken& t = next();
       t.kind = TemplateToken::Kind::Ident;
       t.token_kind = TokenKind::Ident;
       t.text = s.substr(b, i - b);
       for (size_t k = 0; k < t.text.size(); ++k) t.padded[k] = t.text[k];
-      sink(t);
     } else if (is_open(c)) {
       if (depth == 64) throw "template nests too deep";
       stack[depth++] = c;
-      TemplateToken t;
+      TemplateToken& t = next();
       t.kind = TemplateToken::Kind::Open;
       t.token_kind = TokenKind::Group;
       t.delimiter = delimiter_of(c);
-      sink(t);
       ++i;
     } else if (is_close(c)) {
       if (depth == 0 || delimiter_of(stack[depth - 1]) != delimiter_of(c)) throw "unbalanced template";
       --depth;
-      TemplateToken t;
+      TemplateToken& t = next();
       t.kind = TemplateToken::Kind::Close;
       t.delimiter = delimiter_of(c);
-      sink(t);
       ++i;
     } else if (is_punct_char(c)) {
-      TemplateToken t;
+      TemplateToken& t = next();
       t.kind = TemplateToken::Kind::Punct;
       t.token_kind = TokenKind::Punct;
       t.punct = c;
       bool next_is_punct = i + 1 < s.size() && is_punct_char(s[i + 1]) && s[i + 1] != '\'';
       bool lifetime_tick = c == '\'' && i + 1 < s.size() && is_ident_start(s[i + 1]);
       t.spacing = (next_is_punct || lifetime_tick) ? Spacing::Joint : Spacing::Alone;
-      sink(t);
       ++i;
     } else {
       throw "unsupported character in template";
     }
   }
   if (depth != 0) throw "unbalanced template";
-}
-
-consteval size_t count(std::string_view s) {
-  size_t n = 0;
-  scan(s, [&](const TemplateToken&) { ++n; });
   return n;
 }
 
+consteval size_t count(std::string_view s) { return scan(s, nullptr); }
+
 // Marks the groups without holes inside as fixed and records their lengths
 // (every token but a Close spells one token).
-template <size_t N>
-constexpr void fix_groups(std::array<TemplateToken, N>& tokens) {
+constexpr void fix_groups(TemplateToken* tokens, size_t count) {
   size_t open[64] = {};
   bool has_hole[64] = {};
   size_t depth = 0;
-  for (size_t i = 0; i < N; ++i) {
+  for (size_t i = 0; i < count; ++i) {
     switch (tokens[i].kind) {
       case TemplateToken::Kind::Open:
         open[depth] = i;
@@ -165,9 +167,8 @@ constexpr void fix_groups(std::array<TemplateToken, N>& tokens) {
 template <size_t N>
 consteval Template<N> build(std::string_view s) {
   Template<N> t{};
-  size_t n = 0;
-  scan(s, [&](const TemplateToken& tok) { t.tokens[n++] = tok; });
-  fix_groups(t.tokens);
+  scan(s, t.tokens.data());
+  fix_groups(t.tokens.data(), N);
   return t;
 }
 
@@ -198,10 +199,8 @@ class Emitter {
 struct Hole {
   Hole(std::string_view name, const TokenStream& tokens) : name(name), tokens(&tokens) {}
   Hole(std::string_view name, const Token& token) : name(name), token(&token) {}
+  // A lambda taking a TokenStream& converts to the Emitter.
   Hole(std::string_view name, Emitter emit) : name(name), emit(emit) {}
-  template <class F>
-  requires requires(const F& f, TokenStream& out) { f(out); }
-  Hole(std::string_view name, const F& emit) : name(name), emit(emit) {}
 
   std::string_view name;
   const TokenStream* tokens = nullptr;
