@@ -405,7 +405,11 @@
 //! The repository's `quarvel-expand` tool prints what the derive makes of the
 //! declarations in a Rust file, without running the compiler.
 
+#![no_std]
 #![cfg_attr(quarvel_nightly, feature(error_generic_member_access))]
+
+#[cfg(feature = "std")]
+extern crate std;
 
 #[cfg(all(feature = "nightly", not(quarvel_nightly)))]
 compile_error!(
@@ -445,6 +449,7 @@ mod as_display;
 mod as_dyn_error;
 #[cfg(quarvel_nightly)]
 mod provide;
+mod provide_fn;
 
 /// Items named by the generated code. Not part of the public interface.
 ///
@@ -457,4 +462,5 @@ pub mod __private {
     pub use crate::as_dyn_error::AsDynError;
     #[cfg(quarvel_nightly)]
     pub use crate::provide::QuarvelProvide;
+    pub use crate::__quarvel_provide_fn as provide_fn;
 }
