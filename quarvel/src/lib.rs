@@ -488,9 +488,9 @@ mod provide_fn;
 /// for in every `cargo check`, and the module is hidden anyway.
 #[doc(hidden)]
 pub mod __private {
+    pub use crate::__quarvel_provide_fn as provide_fn;
     pub use crate::as_display::AsDisplay;
     pub use crate::as_dyn_error::AsDynError;
     #[cfg(quarvel_nightly)]
     pub use crate::provide::QuarvelProvide;
-    pub use crate::__quarvel_provide_fn as provide_fn;
 }

@@ -38,7 +38,8 @@ TEST(Fallback, PlaceholderImplsForEveryShapeOfGenerics) {
       {"struct S<T> where T: Clone, { t: T }",
        "<T> ::core::error::Error for S<T> where T: Clone, for<'workaround> S<T> : ::core::fmt::Debug,",
        "<T> ::core::fmt::Display for S<T> where T: Clone,"},
-      {"struct S<T> where { t: T }", "<T> ::core::error::Error for S<T> where for<'workaround> S<T> : ::core::fmt::Debug,",
+      {"struct S<T> where { t: T }",
+       "<T> ::core::error::Error for S<T> where for<'workaround> S<T> : ::core::fmt::Debug,",
        "<T> ::core::fmt::Display for S<T> where"},
       {"pub enum E<'a, T: 'a, const N: usize = 4> { A(&'a [T; N]) }",
        "<'a, T: 'a, const N: usize> ::core::error::Error for E<'a, T, N> "
