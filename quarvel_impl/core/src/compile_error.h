@@ -25,6 +25,10 @@ class CompileError {
   // An entry from the first to the last top-level tree of `range` in `ts`
   // (the call site for an empty range).
   static CompileError spanning(const TokenStream& ts, TokenRange range, std::string message);
+  // The same for a message that is a literal: the string is then built
+  // here rather than at each of the many places that raise an error.
+  static CompileError at(Span span, const char* message);
+  static CompileError spanning(const TokenStream& ts, TokenRange range, const char* message);
 
   const std::vector<ErrorEntry>& entries() const { return entries_; }
   const std::string& message() const { return entries_.front().message; }
@@ -36,69 +40,92 @@ class CompileError {
 // Appends `::core::compile_error! { "message" }` for every entry.
 void render_compile_error(const CompileError& error, TokenStream& out);
 
+// Where a Status or Result keeps its error: on the heap, so that a success
+// (by far the common case) holds a null pointer, which costs nothing to move,
+// test or destroy. Every fallible step of the derive passes one of these on.
+class ErrorSlot {
+ public:
+  ErrorSlot() = default;
+  explicit ErrorSlot(CompileError error);
+  QUARVEL_INLINE ErrorSlot(ErrorSlot&& other) noexcept : error_(other.error_) { other.error_ = nullptr; }
+  ErrorSlot(const ErrorSlot& other);
+  ErrorSlot& operator=(ErrorSlot&& other) noexcept;
+  ErrorSlot& operator=(const ErrorSlot& other);
+  QUARVEL_INLINE ~ErrorSlot() {
+    if (error_) release();
+  }
+
+  QUARVEL_INLINE bool empty() const { return error_ == nullptr; }
+  // The error; throws when there is none (the C entry catches).
+  CompileError& get() const;
+
+ private:
+  void release();
+
+  CompileError* error_ = nullptr;  // owned
+};
+
 // The result of a fallible operation: a value or a CompileError. Holds a
-// plain value (default-built when there is an error) beside the error rather
-// than a std::optional or std::variant: the same behaviour for much less code
-// per instantiation, which the core's compile time feels. Reading the side
-// that is not there throws (the C entry catches).
+// plain value (default-built when there is an error) beside the error slot
+// rather than a std::optional or std::variant: the same behaviour for much
+// less code per instantiation, which the core's compile time feels. Reading
+// the side that is not there throws (the C entry catches).
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)), ok_(true) {}  // NOLINT: implicit by design
-  Result(CompileError error) : error_(std::move(error)) {}  // NOLINT
+  Result(T value) : value_(std::move(value)) {}                  // NOLINT: implicit by design
+  Result(CompileError error) : error_(ErrorSlot(std::move(error))) {}  // NOLINT
+  Result(ErrorSlot&& failed) : error_(std::move(failed)) {}           // NOLINT: the error of another result
 
-  bool ok() const { return ok_; }
-  explicit operator bool() const { return ok_; }
+  bool ok() const { return error_.empty(); }
+  explicit operator bool() const { return ok(); }
   T& value() & {
-    require(ok_);
+    require_value();
     return value_;
   }
   const T& value() const& {
-    require(ok_);
+    require_value();
     return value_;
   }
   T&& value() && {
-    require(ok_);
+    require_value();
     return std::move(value_);
   }
-  CompileError& error() & {
-    require(!ok_);
-    return error_;
-  }
-  CompileError&& error() && {
-    require(!ok_);
-    return std::move(error_);
-  }
+  CompileError& error() & { return error_.get(); }
+  CompileError&& error() && { return std::move(error_.get()); }
+  // Hands the error on to another Status or Result (see QUARVEL_TRY).
+  ErrorSlot&& take_error() && { return std::move(error_); }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
 
  private:
-  static void require(bool present) {
-    if (!present) throw std::bad_optional_access();
+  void require_value() const {
+    if (!ok()) throw std::bad_optional_access();
   }
 
   T value_{};
-  CompileError error_;  // meaningful only when there is no value
-  bool ok_ = false;
+  ErrorSlot error_;
 };
 
-// The result of a fallible operation without a value: success, or an error
-// (which always holds an entry).
+// The result of a fallible operation without a value: success, or an error.
 class [[nodiscard]] Status {
  public:
   Status() = default;
   Status(CompileError error) : error_(std::move(error)) {}  // NOLINT: implicit by design
+  Status(ErrorSlot&& failed) : error_(std::move(failed)) {}  // NOLINT: the error of another result
   static Status success() { return Status(); }
 
-  bool ok() const { return error_.entries().empty(); }
+  bool ok() const { return error_.empty(); }
   explicit operator bool() const { return ok(); }
-  CompileError& error() & { return error_; }
-  CompileError&& error() && { return std::move(error_); }
+  CompileError& error() & { return error_.get(); }
+  CompileError&& error() && { return std::move(error_.get()); }
+  // Hands the error on to another Status or Result (see QUARVEL_TRY).
+  ErrorSlot&& take_error() && { return std::move(error_); }
 
  private:
-  CompileError error_;  // no entries on success
+  ErrorSlot error_;
 };
 
 }  // namespace quarvel
@@ -107,5 +134,5 @@ class [[nodiscard]] Status {
 #define QUARVEL_TRY(expr)                                                         \
   do {                                                                            \
     auto quarvel_try_result_ = (expr);                                            \
-    if (!quarvel_try_result_.ok()) return std::move(quarvel_try_result_).error(); \
+    if (!quarvel_try_result_.ok()) return std::move(quarvel_try_result_).take_error(); \
   } while (0)

@@ -88,9 +88,7 @@ bool peek_assoc_binding(const Cursor& c) {
   return fork.peek_punct('=') || peek_lone_colon(fork);
 }
 
-CompileError error_at(const Cursor& c, std::string message) {
-  return CompileError::at(c.error_span(), std::move(message));
-}
+CompileError error_at(const Cursor& c, const char* message) { return CompileError::at(c.error_span(), message); }
 
 // Every group's contents must lie inside its parent and the stream.
 bool groups_well_formed(const TokenStream& ts) {
