@@ -65,30 +65,6 @@ class Reader {
   bool failed_ = false;
 };
 
-// Group nesting that declarations and the derive's output stay within, so
-// that the stacks of open groups are allocated once.
-constexpr size_t kUsualNesting = 32;
-
-// The ends (exclusive slot indices) of the groups open at a point of a walk,
-// innermost last. Its steps are inlined whatever the optimisation level:
-// they run for every token of the input and of the output.
-class GroupEnds {
- public:
-  GroupEnds() : ends_(kUsualNesting) {}
-
-  QUARVEL_INLINE bool empty() const { return depth_ == 0; }
-  QUARVEL_INLINE uint32_t innermost() const { return ends_[depth_ - 1]; }
-  QUARVEL_INLINE void pop() { --depth_; }
-  QUARVEL_INLINE void push(uint32_t end) {
-    if (depth_ == ends_.size()) ends_.resize(2 * depth_);
-    ends_[depth_++] = end;
-  }
-
- private:
-  std::vector<uint32_t> ends_;  // the first depth_ are in use
-  size_t depth_ = 0;
-};
-
 // Bytes per token that an encoded input takes on average, with room to spare.
 constexpr size_t kEncodedBytesPerToken = 12;
 
@@ -328,7 +304,7 @@ std::optional<TokenStream> decode_input(const uint8_t* data, size_t len) {
     Token& t = ts.push_new();
     if (!read_input_token(r, i, t)) return std::nullopt;
     if (t.is_group()) {
-      const uint32_t limit = open_ends.empty() ? count : open_ends.innermost();
+      const auto limit = static_cast<uint32_t>(open_ends.empty() ? count : open_ends.innermost());
       if (t.group_len > limit - i - 1) return std::nullopt;
       open_ends.push(i + 1 + t.group_len);
     }
@@ -394,7 +370,7 @@ size_t write_output(const TokenStream& output, const TokenStream& input, OutputB
       }
       pos = put_u8(pos, kOutGroupClose);
       open_ends.pop();
-      limit = open_ends.empty() ? size : open_ends.innermost();
+      limit = static_cast<uint32_t>(open_ends.empty() ? size : open_ends.innermost());
     }
   }
   return static_cast<size_t>(pos - buffer.begin());

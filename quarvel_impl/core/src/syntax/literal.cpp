@@ -168,7 +168,7 @@ std::optional<size_t> read_escape(std::string_view text, size_t i, std::string& 
 
 // True for the bytes that end a run a quoted string's body takes as it is:
 // the closing quote, a backslash, a carriage return, a non-ASCII byte.
-bool ends_plain_run(unsigned char byte) { return byte == '"' || byte == '\\' || byte == '\r' || byte >= 0x80; }
+QUARVEL_INLINE bool ends_plain_run(unsigned char byte) { return byte == '"' || byte == '\\' || byte == '\r' || byte >= 0x80; }
 
 // Reads the body of a quoted string and checks its suffix, validating the
 // UTF-8 as it goes (escapes are ASCII, the suffix is checked as identifier
@@ -177,8 +177,10 @@ std::optional<std::string> quoted_string_value(std::string_view text) {
   std::string value;
   value.reserve(text.size());
   for (size_t i = 1; i < text.size();) {
+    const char* bytes = text.data();
+    const size_t size = text.size();
     size_t run_end = i;
-    while (run_end < text.size() && !ends_plain_run(static_cast<unsigned char>(text[run_end]))) ++run_end;
+    while (run_end < size && !ends_plain_run(static_cast<unsigned char>(bytes[run_end]))) ++run_end;
     if (run_end > i) {
       value.append(text.substr(i, run_end - i));
       i = run_end;
@@ -220,11 +222,13 @@ bool is_float_suffix(std::string_view suffix) {
 namespace {
 
 // Printable ASCII other than `"` and `\`: stands as itself in a string literal.
-bool is_plain_literal_byte(unsigned char byte) { return byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\'; }
+QUARVEL_INLINE bool is_plain_literal_byte(unsigned char byte) { return byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\'; }
 
 // The end of the run of plain bytes starting at `i`.
 size_t plain_run_end(std::string_view value, size_t i) {
-  while (i < value.size() && is_plain_literal_byte(static_cast<unsigned char>(value[i]))) ++i;
+  const char* bytes = value.data();
+  const size_t size = value.size();
+  while (i < size && is_plain_literal_byte(static_cast<unsigned char>(bytes[i]))) ++i;
   return i;
 }
 

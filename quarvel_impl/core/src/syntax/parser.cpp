@@ -1,5 +1,6 @@
 #include "syntax/parser.h"
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,9 +21,13 @@ constexpr std::string_view kKeywords6[] = {"become", "extern", "return", "static
 constexpr std::string_view kKeywords7[] = {"unsized", "virtual"};
 constexpr std::string_view kKeywords8[] = {"abstract", "continue", "override"};
 
+// `ident` has the length of the words.
 bool is_one_of(std::string_view ident, const std::string_view* begin, const std::string_view* end) {
+  const char* text = ident.data();
+  const size_t size = ident.size();
   for (const std::string_view* word = begin; word != end; ++word) {
-    if ((*word)[0] == ident[0] && *word == ident) return true;
+    const char* candidate = word->data();
+    if (candidate[0] == text[0] && std::memcmp(candidate, text, size) == 0) return true;
   }
   return false;
 }
@@ -92,15 +97,16 @@ CompileError error_at(const Cursor& c, const char* message) { return CompileErro
 
 // Every group's contents must lie inside its parent and the stream.
 bool groups_well_formed(const TokenStream& ts) {
-  std::vector<uint64_t> ends;
-  for (uint64_t i = 0; i < ts.size(); ++i) {
-    while (!ends.empty() && ends.back() <= i) ends.pop_back();
+  GroupEnds ends;
+  const uint64_t size = ts.size();
+  for (uint64_t i = 0; i < size; ++i) {
+    while (!ends.empty() && ends.innermost() <= i) ends.pop();
     const Token& t = ts[i];
     if (!t.is_group()) continue;
     uint64_t end = i + 1 + t.group_len;
-    uint64_t limit = ends.empty() ? ts.size() : ends.back();
+    uint64_t limit = ends.empty() ? size : ends.innermost();
     if (end > limit) return false;
-    ends.push_back(end);
+    ends.push(end);
   }
   return true;
 }

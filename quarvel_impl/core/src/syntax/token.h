@@ -148,9 +148,9 @@ class TokenText {
   operator std::string_view() const { return view(); }  // NOLINT: implicit by design
   operator std::string() const { return str(); }        // NOLINT: implicit by design
 
-  friend bool operator==(const TokenText& a, const TokenText& b) { return same_bytes(a.view(), b.view()); }
-  friend bool operator==(const TokenText& a, std::string_view b) { return same_bytes(a.view(), b); }
-  friend bool operator==(const TokenText& a, const char* b) { return same_bytes(a.view(), std::string_view(b)); }
+  QUARVEL_INLINE friend bool operator==(const TokenText& a, const TokenText& b) { return same_bytes(a.view(), b.view()); }
+  QUARVEL_INLINE friend bool operator==(const TokenText& a, std::string_view b) { return same_bytes(a.view(), b); }
+  QUARVEL_INLINE friend bool operator==(const TokenText& a, const char* b) { return same_bytes(a.view(), std::string_view(b)); }
   // Writes to any output stream (for test messages) without this header
   // pulling in the stream library.
   template <class Stream>
@@ -384,6 +384,29 @@ class TokenStream {
   Token* data_ = nullptr;  // capacity_ slots, the first size_ of them built
   size_t size_ = 0;
   size_t capacity_ = 0;
+};
+
+// The ends (exclusive slot indices) of the groups open at a point of a walk
+// over a stream, innermost last. Its steps are inlined whatever the
+// optimisation level: walks run them for every token.
+class GroupEnds {
+ public:
+  GroupEnds() : ends_(kUsualNesting) {}
+
+  QUARVEL_INLINE bool empty() const { return depth_ == 0; }
+  QUARVEL_INLINE uint64_t innermost() const { return ends_.data()[depth_ - 1]; }
+  QUARVEL_INLINE void pop() { --depth_; }
+  QUARVEL_INLINE void push(uint64_t end) {
+    if (depth_ == ends_.size()) ends_.resize(2 * depth_);
+    ends_.data()[depth_++] = end;
+  }
+
+ private:
+  // Group nesting that declarations and the derive's output stay within.
+  static constexpr size_t kUsualNesting = 32;
+
+  std::vector<uint64_t> ends_;  // the first depth_ are in use
+  size_t depth_ = 0;
 };
 
 // For lookahead results that may be past the end.
