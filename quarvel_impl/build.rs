@@ -23,18 +23,21 @@ use std::process::Command;
 use std::sync::{Mutex, PoisonError};
 use std::thread;
 
-/// `-Og`: g++ compiles the core in about two thirds of the time `-O1` takes
-/// (less even than `-O0`, whose code is three times larger) and the few hot
-/// loops of a derive (template emission, the wire encoding, token copies)
-/// are kept fast by forcing their small helpers inline, so a derive costs
-/// about what it cost at `-O1`. `-O1` would buy nothing a user notices, and
-/// `-O2` costs another half of the compile time. clang reads `-Og` as `-O1`.
+/// `-Og`, chosen by what a user pays: the core's compile is paid on every
+/// cold build, its run once per derive. With g++ 12 the core compiles in
+/// 13.1 G instructions at `-Og` against 19.6 G at `-O1` and 14.5 G at `-O0`
+/// (whose code is three times larger), nearly 2 s less than `-O1` per cold
+/// build. Its derives run about 13% more instructions than at `-O1`; the hot
+/// helpers (template emission, the wire encoding, token copies) are forced
+/// inline so that this stays small: at N=300 a `cargo check` executes 0.2%
+/// more instructions, which takes some 200,000 derives to add up to the
+/// compile time saved. clang reads `-Og` as `-O1`.
 const OPT_FLAG: &str = "-Og";
 const LIBRARY: &str = "quarvel_core";
 /// One translation unit: the core is compiled sequentially, so every further
 /// unit only adds another parse of the standard headers and another copy of
-/// the inline functions and instantiations the units share (measured on 15
-/// cores: 1 unit 6.9 s of CPU, 2 units 7.0 s, 4 units 9.1 s).
+/// the inline functions and instantiations the units share (measured at
+/// `-O1`: 1 unit 6.9 s of CPU, 2 units 7.0 s, 4 units 9.1 s).
 const MAX_UNITS: usize = 1;
 
 fn main() {

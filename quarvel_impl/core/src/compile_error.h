@@ -73,9 +73,9 @@ class ErrorSlot {
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}                  // NOLINT: implicit by design
+  Result(T value) : value_(std::move(value)) {}                        // NOLINT: implicit by design
   Result(CompileError error) : error_(ErrorSlot(std::move(error))) {}  // NOLINT
-  Result(ErrorSlot&& failed) : error_(std::move(failed)) {}           // NOLINT: the error of another result
+  Result(ErrorSlot&& failed) : error_(std::move(failed)) {}            // NOLINT: the error of another result
 
   bool ok() const { return error_.empty(); }
   explicit operator bool() const { return ok(); }
@@ -113,7 +113,7 @@ class [[nodiscard]] Result {
 class [[nodiscard]] Status {
  public:
   Status() = default;
-  Status(CompileError error) : error_(std::move(error)) {}  // NOLINT: implicit by design
+  Status(CompileError error) : error_(std::move(error)) {}   // NOLINT: implicit by design
   Status(ErrorSlot&& failed) : error_(std::move(failed)) {}  // NOLINT: the error of another result
   static Status success() { return Status(); }
 
@@ -131,8 +131,8 @@ class [[nodiscard]] Status {
 }  // namespace quarvel
 
 // Returns the error of a failed Status or Result from the enclosing function.
-#define QUARVEL_TRY(expr)                                                         \
-  do {                                                                            \
-    auto quarvel_try_result_ = (expr);                                            \
+#define QUARVEL_TRY(expr)                                                              \
+  do {                                                                                 \
+    auto quarvel_try_result_ = (expr);                                                 \
     if (!quarvel_try_result_.ok()) return std::move(quarvel_try_result_).take_error(); \
   } while (0)

@@ -41,8 +41,8 @@ class InferredBounds {
     StringSet bound_texts;
     TokenStream bounds;  // `+`-separated
   };
-  std::vector<Entry> entries_;        // in insertion order
-  std::vector<uint32_t> by_text_;     // indices into entries_, sorted by type text
+  std::vector<Entry> entries_;     // in insertion order
+  std::vector<uint32_t> by_text_;  // indices into entries_, sorted by type text
 };
 
 // An item's generics as they appear in an impl header.

@@ -205,8 +205,6 @@ Status Enum::validate() const {
   return Status::success();
 }
 
-Status Input::validate() const {
-  return kind == Kind::Struct ? struct_item.validate() : enum_item.validate();
-}
+Status Input::validate() const { return kind == Kind::Struct ? struct_item.validate() : enum_item.validate(); }
 
 }  // namespace quarvel

@@ -184,9 +184,28 @@ constexpr size_t kEncodedBytesPerOutputToken = 16;
 
 QUARVEL_INLINE bool is_punct_char(uint8_t c) {
   switch (c) {
-    case '+': case '-': case '*': case '/': case '%': case '^': case '!': case '&': case '|': case '=': case '<':
-    case '>': case '@': case '.': case ',': case ';': case ':': case '#': case '$': case '?': case '~': case '\'':
-      return true;
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '%':
+    case '^':
+    case '!':
+    case '&':
+    case '|':
+    case '=':
+    case '<':
+    case '>':
+    case '@':
+    case '.':
+    case ',':
+    case ';':
+    case ':':
+    case '#':
+    case '$':
+    case '?':
+    case '~':
+    case '\'': return true;
     default: return false;
   }
 }

@@ -1,5 +1,7 @@
 #include "syntax/literal.h"
 
+#include "syntax/inline.h"
+
 namespace quarvel {
 
 namespace {
@@ -168,7 +170,9 @@ std::optional<size_t> read_escape(std::string_view text, size_t i, std::string& 
 
 // True for the bytes that end a run a quoted string's body takes as it is:
 // the closing quote, a backslash, a carriage return, a non-ASCII byte.
-QUARVEL_INLINE bool ends_plain_run(unsigned char byte) { return byte == '"' || byte == '\\' || byte == '\r' || byte >= 0x80; }
+QUARVEL_INLINE bool ends_plain_run(unsigned char byte) {
+  return byte == '"' || byte == '\\' || byte == '\r' || byte >= 0x80;
+}
 
 // Reads the body of a quoted string and checks its suffix, validating the
 // UTF-8 as it goes (escapes are ASCII, the suffix is checked as identifier
@@ -222,7 +226,9 @@ bool is_float_suffix(std::string_view suffix) {
 namespace {
 
 // Printable ASCII other than `"` and `\`: stands as itself in a string literal.
-QUARVEL_INLINE bool is_plain_literal_byte(unsigned char byte) { return byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\'; }
+QUARVEL_INLINE bool is_plain_literal_byte(unsigned char byte) {
+  return byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\';
+}
 
 // The end of the run of plain bytes starting at `i`.
 size_t plain_run_end(std::string_view value, size_t i) {

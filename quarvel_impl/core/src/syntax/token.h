@@ -9,14 +9,7 @@
 #include <string_view>
 #include <vector>
 
-// Marks the few small functions on a derive's hot paths (token copies,
-// template emission, the wire encoding) that must be inlined whatever the
-// optimisation level: the core is built at -Og, which inlines nothing else.
-#if defined(_MSC_VER) && !defined(__clang__)
-#define QUARVEL_INLINE __forceinline
-#else
-#define QUARVEL_INLINE [[gnu::always_inline]] inline
-#endif
+#include "syntax/inline.h"
 
 namespace quarvel {
 
@@ -148,9 +141,13 @@ class TokenText {
   operator std::string_view() const { return view(); }  // NOLINT: implicit by design
   operator std::string() const { return str(); }        // NOLINT: implicit by design
 
-  QUARVEL_INLINE friend bool operator==(const TokenText& a, const TokenText& b) { return same_bytes(a.view(), b.view()); }
+  QUARVEL_INLINE friend bool operator==(const TokenText& a, const TokenText& b) {
+    return same_bytes(a.view(), b.view());
+  }
   QUARVEL_INLINE friend bool operator==(const TokenText& a, std::string_view b) { return same_bytes(a.view(), b); }
-  QUARVEL_INLINE friend bool operator==(const TokenText& a, const char* b) { return same_bytes(a.view(), std::string_view(b)); }
+  QUARVEL_INLINE friend bool operator==(const TokenText& a, const char* b) {
+    return same_bytes(a.view(), std::string_view(b));
+  }
   // Writes to any output stream (for test messages) without this header
   // pulling in the stream library.
   template <class Stream>
@@ -241,8 +238,8 @@ struct Token {
   QUARVEL_INLINE ~Token() = default;
   // A token of the template builder, every field given: it is built with one
   // store per field, where a default token filled in would take most twice.
-  QUARVEL_INLINE Token(TokenKind kind, Delimiter delimiter, Spacing spacing, char punct, uint32_t group_len, Span span, Span open_span,
-        Span close_span, TokenText::Padded text)
+  QUARVEL_INLINE Token(TokenKind kind, Delimiter delimiter, Spacing spacing, char punct, uint32_t group_len, Span span,
+                       Span open_span, Span close_span, TokenText::Padded text)
       : kind(kind),
         delimiter(delimiter),
         spacing(spacing),
@@ -366,7 +363,9 @@ class TokenStream {
     t.close_span = close;
     return size_ - 1;
   }
-  QUARVEL_INLINE void close_group(size_t handle) { data_[handle].group_len = static_cast<uint32_t>(size_ - handle - 1); }
+  QUARVEL_INLINE void close_group(size_t handle) {
+    data_[handle].group_len = static_cast<uint32_t>(size_ - handle - 1);
+  }
 
   // Appends all of `other`.
   void append(const TokenStream& other) { append(other, other.whole()); }
