@@ -56,10 +56,12 @@ fn read_source_list(list: &Path) -> Result<Vec<PathBuf>, String> {
     let text = fs::read_to_string(list)
         .map_err(|e| format!("error: cannot read {}: {e}", list.display()))?;
     let dir = list.parent().unwrap_or(list);
-    Ok(text
-        .lines()
-        .map(str::trim)
-        .filter(|line| !line.is_empty() && !line.starts_with('#') && !line.starts_with("tool:"))
-        .map(|line| dir.join(line))
-        .collect())
+    let mut sources = Vec::new();
+    for line in text.lines() {
+        let line = line.trim();
+        if !line.is_empty() && !line.starts_with('#') && !line.starts_with("tool:") {
+            sources.push(dir.join(line));
+        }
+    }
+    Ok(sources)
 }

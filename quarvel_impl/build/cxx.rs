@@ -24,6 +24,11 @@
 //! }
 //! ```
 //!
+//! The sources are compiled as unity translation units (generated files in
+//! `out_dir` that `#include` a run of them each), so they must be safe to
+//! combine: no two files may define the same name at file scope. The caller
+//! prints its own `rerun-if-changed` lines (a folder counts, recursively).
+//!
 //! On success `build` prints cargo's link lines (the library, then the C++
 //! runtime) and a `rerun-if-env-changed` line for every variable it reads. On
 //! failure it prints nothing and returns one short message for the user: what
@@ -44,7 +49,8 @@
 //!   so that the crate does not need a libstdc++ DLL.
 //!
 //! Everything that decides is a plain function of an [`Env`] (variables,
-//! `PATH`, the Visual Studio and Windows SDK folders), testable on any host.
+//! `PATH`, the Visual Studio and Windows SDK folders), testable on any host:
+//! see `quarvel_impl/tests/cxx_build.rs`.
 
 use std::ffi::OsString;
 use std::fmt::Write as _;
@@ -141,26 +147,31 @@ pub fn build(library: &Library) -> Result<(), String> {
     let units = write_units(library, units_for(library, &env))?;
     let objects = compile_units(&plan, &units)?;
     archive(&plan, &objects)?;
-    let mut lines = Vec::new();
+    let mut lines = String::new();
     for var in &plan.rerun_vars {
-        lines.push(format!("cargo:rerun-if-env-changed={var}"));
+        lines.push_str("cargo:rerun-if-env-changed=");
+        lines.push_str(var);
+        lines.push('\n');
     }
-    lines.push(format!(
+    let _ = writeln!(
+        lines,
         "cargo:rustc-link-search=native={}",
         library.out_dir.display()
-    ));
-    lines.push(format!("cargo:rustc-link-lib=static={}", library.name));
+    );
+    let _ = writeln!(lines, "cargo:rustc-link-lib=static={}", library.name);
     match plan.runtime {
         Runtime::Nothing => {}
-        Runtime::Shared(name) => lines.push(format!("cargo:rustc-link-lib={name}")),
+        Runtime::Shared(name) => {
+            let _ = writeln!(lines, "cargo:rustc-link-lib={name}");
+        }
         Runtime::Static(name) => {
             if let Some(dir) = static_runtime_dir(&plan, name) {
-                lines.push(format!("cargo:rustc-link-search=native={}", dir.display()));
+                let _ = writeln!(lines, "cargo:rustc-link-search=native={}", dir.display());
             }
-            lines.push(format!("cargo:rustc-link-lib=static={name}"));
+            let _ = writeln!(lines, "cargo:rustc-link-lib=static={name}");
         }
     }
-    println!("{}", lines.join("\n"));
+    print!("{lines}");
     Ok(())
 }
 
@@ -176,19 +187,20 @@ impl Env {
                 }
             }
         }
-        let path =
-            std::env::var_os("PATH").map_or_else(Vec::new, |p| std::env::split_paths(&p).collect());
-        let mut env = Env {
+        let mut path = Vec::new();
+        if let Some(list) = std::env::var_os("PATH") {
+            for dir in std::env::split_paths(&list) {
+                path.push(dir);
+            }
+        }
+        let env = Env {
             vars,
             path,
             visual_studio: None,
             windows_kits: None,
         };
-        let target = env.var("TARGET").unwrap_or_default();
-        if target.contains("msvc") && cfg!(windows) && env.var("VCToolsInstallDir").is_none() {
-            env.visual_studio = run_vswhere(&env, &target);
-            env.windows_kits = windows_kits_root(&env);
-        }
+        #[cfg(windows)]
+        let env = with_visual_studio(env);
         env
     }
 
@@ -218,10 +230,10 @@ pub fn plan(library: &Library, env: &Env) -> Result<Plan, String> {
         .unwrap_or_else(|| "this crate".to_owned());
     let (compiler, family) = find_compiler(env, &target, &host)
         .map_err(|tried| no_compiler(&crate_name, &tried, &host))?;
-    let user_flags = tool_var(env, "CXXFLAGS", &target, &host)
-        .map(|(_, v)| v)
-        .unwrap_or_default();
-    let user_flags: Vec<String> = user_flags.split_whitespace().map(str::to_owned).collect();
+    let mut user_flags = Vec::new();
+    if let Some((_, value)) = tool_var(env, "CXXFLAGS", &target, &host) {
+        user_flags = words(&value);
+    }
     let archiver = find_archiver(env, &compiler, family, &target, &host)?;
     let msvc_target = target.contains("msvc");
     let file = if msvc_target {
@@ -257,12 +269,22 @@ pub fn plan(library: &Library, env: &Env) -> Result<Plan, String> {
 /// The variables naming a tool, in the order they are looked at.
 pub fn var_names(base: &str, target: &str, host: &str) -> [String; 4] {
     let kind = if target == host { "HOST" } else { "TARGET" };
+    let underscored = swap_char(target, '-', '_');
     [
         format!("{base}_{target}"),
-        format!("{base}_{}", target.replace('-', "_")),
+        format!("{base}_{underscored}"),
         format!("{kind}_{base}"),
         base.to_owned(),
     ]
+}
+
+/// `text` with every `from` replaced by `to`.
+fn swap_char(text: &str, from: char, to: char) -> String {
+    let mut swapped = String::new();
+    for c in text.chars() {
+        swapped.push(if c == from { to } else { c });
+    }
+    swapped
 }
 
 /// The first of the tool's variables that is set: (name, value).
@@ -311,7 +333,11 @@ pub fn find_compiler(env: &Env, target: &str, host: &str) -> Result<(Tool, Famil
     if target.contains("msvc") {
         tried.push_str("cl.exe (no developer prompt, no Visual Studio with C++ tools found), ");
     }
-    tried.push_str(&names.join(", "));
+    for name in names {
+        tried.push_str(name);
+        tried.push_str(", ");
+    }
+    tried.truncate(tried.len() - 2);
     tried.push_str(" on PATH (none found)");
     Err(tried)
 }
@@ -324,14 +350,23 @@ pub fn tool_from_value(value: &str, env: &Env, windows: bool, origin: String) ->
     if Path::new(value).is_file() {
         return Some(Tool::new(PathBuf::from(value), origin));
     }
-    let mut words = value.split_whitespace();
-    let program = find_program(words.next()?, env, windows)?;
-    Some(Tool {
-        program,
-        args: words.map(str::to_owned).collect(),
-        env: Vec::new(),
-        origin,
-    })
+    let mut args = words(value);
+    if args.is_empty() {
+        return None;
+    }
+    let program = find_program(&args.remove(0), env, windows)?;
+    let mut tool = Tool::new(program, origin);
+    tool.args = args;
+    Some(tool)
+}
+
+/// The words of a value, split at whitespace.
+fn words(value: &str) -> Vec<String> {
+    let mut words = Vec::new();
+    for word in value.split_whitespace() {
+        words.push(word.to_owned());
+    }
+    words
 }
 
 /// The word of a `CXX` value that names the compiler: the last one that is
@@ -389,27 +424,25 @@ pub fn find_program(name: &str, env: &Env, windows: bool) -> Option<PathBuf> {
     if name.contains('/') || (windows && name.contains('\\')) {
         return candidates(PathBuf::from(name));
     }
-    env.path.iter().find_map(|dir| candidates(dir.join(name)))
+    for dir in &env.path {
+        if let Some(found) = candidates(dir.join(name)) {
+            return Some(found);
+        }
+    }
+    None
 }
 
 /// `cl.exe` of a developer prompt (`VCToolsInstallDir` set, environment
 /// used as it is), else of the Visual Studio installation, with `INCLUDE`
 /// set to its C++ library and the Windows SDK.
 pub fn find_msvc(env: &Env, target: &str, host: &str) -> Option<Tool> {
-    if let Some(tools) = env.var("VCToolsInstallDir") {
-        let (host_dir, target_dir) = msvc_arch_dirs(host, target);
-        let in_tools = Path::new(&tools)
-            .join("bin")
-            .join(host_dir)
-            .join(target_dir)
-            .join("cl.exe");
-        let program =
-            find_program("cl.exe", env, true).or_else(|| in_tools.is_file().then_some(in_tools))?;
+    if env.var("VCToolsInstallDir").is_some() {
+        let program = find_program("cl.exe", env, true)?;
         return Some(Tool::new(program, "developer prompt".to_owned()));
     }
-    let tools = msvc_tools_dir(env.visual_studio.as_deref()?)?;
+    let install = env.visual_studio.as_deref()?;
     let (host_dir, target_dir) = msvc_arch_dirs(host, target);
-    let program = tools
+    let program = msvc_tools_dir(install)?
         .join("bin")
         .join(host_dir)
         .join(target_dir)
@@ -417,17 +450,10 @@ pub fn find_msvc(env: &Env, target: &str, host: &str) -> Option<Tool> {
     if !program.is_file() {
         return None;
     }
-    let include = msvc_include(env).unwrap_or_default();
-    let origin = format!(
-        "Visual Studio at {}",
-        env.visual_studio.as_deref()?.display()
-    );
-    Some(Tool {
-        program,
-        args: Vec::new(),
-        env: vec![("INCLUDE".to_owned(), include)],
-        origin,
-    })
+    let mut tool = Tool::new(program, format!("Visual Studio at {}", install.display()));
+    tool.env
+        .push(("INCLUDE".to_owned(), msvc_include(env).unwrap_or_default()));
+    Some(tool)
 }
 
 /// `VC\Tools\MSVC\<default version>` of a Visual Studio installation.
@@ -451,17 +477,26 @@ pub fn msvc_include(env: &Env) -> Option<String> {
             dirs.push(sdk.join(part));
         }
     }
-    let dirs: Vec<String> = dirs.iter().map(|d| d.display().to_string()).collect();
-    Some(dirs.join(";"))
+    let mut value = String::new();
+    for dir in &dirs {
+        if !value.is_empty() {
+            value.push(';');
+        }
+        value.push_str(&dir.display().to_string());
+    }
+    Some(value)
 }
 
 /// `<kits>\Include\<version>` with the highest version that has `ucrt`.
 pub fn newest_sdk_include(kits: &Path) -> Option<PathBuf> {
-    let mut best: Option<(Vec<u32>, PathBuf)> = None;
+    let mut best: Option<(Vec<usize>, PathBuf)> = None;
     for entry in fs::read_dir(kits.join("Include")).ok()?.flatten() {
         let path = entry.path();
         let name = entry.file_name().to_string_lossy().into_owned();
-        let version: Vec<u32> = name.split('.').map(|n| n.parse().unwrap_or(0)).collect();
+        let mut version: Vec<usize> = Vec::new();
+        for part in name.split('.') {
+            version.push(part.parse().unwrap_or(0));
+        }
         if path.join("ucrt").is_dir() && best.as_ref().map_or(true, |(v, _)| version > *v) {
             best = Some((version, path));
         }
@@ -498,23 +533,17 @@ fn find_archiver(
         return tool_from_value(&value, env, windows, origin.clone())
             .ok_or_else(|| format!("error: the archiver {origin} does not exist"));
     }
-    let names: &[&str] = if !target.contains("msvc") {
-        &["ar", "llvm-ar"]
+    let names = if !target.contains("msvc") {
+        ["ar", "llvm-ar"]
     } else if family == Family::Msvc {
-        &["lib.exe", "llvm-lib"]
+        ["lib.exe", "llvm-lib"]
     } else {
-        &["llvm-lib", "lib.exe"]
+        ["llvm-lib", "lib.exe"]
     };
     // Visual Studio's lib.exe sits beside its cl.exe.
-    if family == Family::Msvc {
-        if let Some(beside) = compiler
-            .program
-            .parent()
-            .map(|dir| dir.join("lib.exe"))
-            .filter(|p| p.is_file())
-        {
-            return Ok(Tool::new(beside, "beside cl.exe".to_owned()));
-        }
+    let beside = compiler.program.with_file_name("lib.exe");
+    if family == Family::Msvc && beside.is_file() {
+        return Ok(Tool::new(beside, "beside cl.exe".to_owned()));
     }
     for name in names {
         if let Some(program) = find_program(name, env, windows) {
@@ -522,8 +551,8 @@ fn find_archiver(
         }
     }
     Err(format!(
-        "error: no archiver found: tried {} on PATH; set AR to one",
-        names.join(", ")
+        "error: no archiver found: tried {} and {} on PATH; set AR to one",
+        names[0], names[1]
     ))
 }
 
@@ -562,10 +591,11 @@ pub fn flags(family: Family, target: &str, library: &Library, user: &[String]) -
     for dir in &library.include_dirs {
         flags.push(format!("{include}{}", dir.display()));
     }
-    flags.extend(user.iter().cloned());
-    let lto = user.iter().any(|f| {
-        (f.starts_with("-flto") || f.starts_with("/GL") || f.starts_with("-GL")) && f != "/GL-"
-    });
+    let mut lto = false;
+    for flag in user {
+        flags.push(flag.clone());
+        lto |= is_lto(flag);
+    }
     if lto {
         flags.push(
             if family == Family::Msvc {
@@ -577,6 +607,12 @@ pub fn flags(family: Family, target: &str, library: &Library, user: &[String]) -
         );
     }
     flags
+}
+
+/// Whether a flag turns on link-time optimisation.
+fn is_lto(flag: &str) -> bool {
+    (flag.starts_with("-flto") || flag.starts_with("/GL") || flag.starts_with("-GL"))
+        && flag != "/GL-"
 }
 
 /// The MSVC form of a g++ optimisation flag.
@@ -593,13 +629,16 @@ pub fn runtime(family: Family, target: &str, user: &[String]) -> Runtime {
     if target.contains("msvc") {
         return Runtime::Nothing;
     }
-    let chosen = user.iter().rev().find_map(|f| f.strip_prefix("-stdlib="));
-    let libcxx_by_default = family != Family::Gcc
-        && (["apple", "freebsd", "openbsd"]
-            .iter()
-            .any(|os| target.contains(os))
+    let mut libcxx = family != Family::Gcc
+        && (target.contains("apple")
+            || target.contains("freebsd")
+            || target.contains("openbsd")
             || target.contains("gnullvm"));
-    let libcxx = chosen.map_or(libcxx_by_default, |stdlib| stdlib == "libc++");
+    for flag in user {
+        if let Some(stdlib) = flag.strip_prefix("-stdlib=") {
+            libcxx = stdlib == "libc++";
+        }
+    }
     let name = if libcxx { "c++" } else { "stdc++" };
     if target.contains("windows") {
         Runtime::Static(name)
@@ -610,7 +649,10 @@ pub fn runtime(family: Family, target: &str, user: &[String]) -> Runtime {
 
 /// The compiler's arguments for one translation unit, after the tool's own.
 pub fn compile_args(plan: &Plan, source: &Path, object: &Path) -> Vec<OsString> {
-    let mut args: Vec<OsString> = plan.flags.iter().map(OsString::from).collect();
+    let mut args: Vec<OsString> = Vec::new();
+    for flag in &plan.flags {
+        args.push(flag.into());
+    }
     if matches!(plan.family, Family::Msvc | Family::ClangCl) {
         args.push("/c".into());
         args.push(source.into());
@@ -629,12 +671,8 @@ pub fn compile_args(plan: &Plan, source: &Path, object: &Path) -> Vec<OsString> 
 /// The archiver's arguments after the tool's own: `lib.exe` style for `lib`, `llvm-lib`; `ar` style otherwise.
 pub fn archive_args(plan: &Plan, objects: &[PathBuf]) -> Vec<OsString> {
     let mut args: Vec<OsString> = Vec::new();
-    let name = plan
-        .archiver
-        .program
-        .file_stem()
-        .map(|s| s.to_string_lossy().to_ascii_lowercase())
-        .unwrap_or_default();
+    let name = plan.archiver.program.file_stem().unwrap_or_default();
+    let name = name.to_string_lossy().to_ascii_lowercase();
     if name == "lib" || name.ends_with("-lib") || name.contains("-lib-") {
         args.push("/nologo".into());
         let mut out = OsString::from("/OUT:");
@@ -644,7 +682,9 @@ pub fn archive_args(plan: &Plan, objects: &[PathBuf]) -> Vec<OsString> {
         args.push("crs".into());
         args.push(plan.archive.clone().into());
     }
-    args.extend(objects.iter().map(OsString::from));
+    for object in objects {
+        args.push(object.into());
+    }
     args
 }
 
@@ -698,14 +738,19 @@ pub fn too_old(version_text: &str) -> Option<String> {
         return None;
     };
     let start = version_text.find(marker)? + marker.len();
-    let number: String = version_text[start..]
-        .trim_start()
-        .chars()
-        .take_while(|c| c.is_ascii_digit() || *c == '.')
-        .collect();
-    let mut parts = number.split('.').map(|p| p.parse::<u32>().unwrap_or(0));
-    let version = (parts.next()?, parts.next().unwrap_or(0));
-    (version < minimum).then(|| format!("{name} {number}"))
+    let rest = version_text[start..].trim_start();
+    let end = rest
+        .find(|c: char| !c.is_ascii_digit() && c != '.')
+        .unwrap_or(rest.len());
+    let number = &rest[..end];
+    let mut parts = number.split('.');
+    let major: usize = parts.next()?.parse().ok()?;
+    let minor: usize = parts.next().unwrap_or("0").parse().unwrap_or(0);
+    if (major, minor) < minimum {
+        Some(format!("{name} {number}"))
+    } else {
+        None
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -721,8 +766,7 @@ struct Unit {
 fn units_for(library: &Library, env: &Env) -> usize {
     let jobs = env
         .var("NUM_JOBS")
-        .and_then(|n| n.trim().parse::<usize>().ok())
-        .unwrap_or(1);
+        .map_or(1, |n| n.trim().parse().unwrap_or(1));
     library
         .max_units
         .min(jobs)
@@ -733,51 +777,50 @@ fn units_for(library: &Library, env: &Env) -> usize {
 /// Splits the sources into `count` contiguous runs of about equal size and
 /// writes a file including each run.
 fn write_units(library: &Library, count: usize) -> Result<Vec<Unit>, String> {
-    let sizes: Vec<u64> = library
-        .sources
-        .iter()
-        .map(|s| fs::metadata(s).map_or(1, |m| m.len().max(1)))
-        .collect();
-    let total: u64 = sizes.iter().sum();
-    let mut runs: Vec<Vec<PathBuf>> = vec![Vec::new()];
-    let mut done = 0;
-    for (source, size) in library.sources.iter().zip(&sizes) {
-        if runs.len() < count
-            && done >= total * runs.len() as u64 / count as u64
-            && !runs[runs.len() - 1].is_empty()
-        {
-            runs.push(Vec::new());
-        }
-        let last = runs.len() - 1;
-        runs[last].push(source.clone());
-        done += size;
+    let mut total = 0;
+    for source in &library.sources {
+        total += file_size(source);
     }
-    let mut units = Vec::new();
-    for (index, sources) in runs.into_iter().enumerate() {
-        let file = library
-            .out_dir
-            .join(format!("{}_{index}.cpp", library.name));
-        let mut text = String::new();
-        for source in &sources {
-            // Forward slashes: a backslash in an #include is not portable.
-            let _ = writeln!(
-                text,
-                "#include \"{}\"",
-                source.display().to_string().replace('\\', "/")
-            );
+    let mut units: Vec<Unit> = Vec::new();
+    let mut text = String::new();
+    let mut sources = Vec::new();
+    let mut done = 0;
+    for (k, source) in library.sources.iter().enumerate() {
+        done += file_size(source);
+        // Forward slashes: a backslash in an #include is not portable.
+        let _ = writeln!(
+            text,
+            "#include \"{}\"",
+            swap_char(&source.display().to_string(), '\\', '/')
+        );
+        sources.push(source.clone());
+        let boundary = total * (units.len() as u64 + 1) / count as u64;
+        if k + 1 == library.sources.len() || (done >= boundary && units.len() + 1 < count) {
+            let file = library
+                .out_dir
+                .join(format!("{}_{}.cpp", library.name, units.len()));
+            fs::write(&file, &text)
+                .map_err(|e| format!("error: cannot write {}: {e}", file.display()))?;
+            text.clear();
+            units.push(Unit {
+                file,
+                sources: std::mem::take(&mut sources),
+            });
         }
-        fs::write(&file, text)
-            .map_err(|e| format!("error: cannot write {}: {e}", file.display()))?;
-        units.push(Unit { file, sources });
     }
     Ok(units)
 }
 
+fn file_size(file: &Path) -> u64 {
+    fs::metadata(file).map_or(1, |m| m.len().max(1))
+}
+
 fn command(tool: &Tool) -> Command {
     let mut command = Command::new(&tool.program);
-    command
-        .args(&tool.args)
-        .envs(tool.env.iter().map(|(k, v)| (k, v)));
+    command.args(&tool.args);
+    for (name, value) in &tool.env {
+        command.env(name, value);
+    }
     command
         .stdin(Stdio::null())
         .stdout(Stdio::piped())
@@ -798,14 +841,17 @@ fn compile_units(plan: &Plan, units: &[Unit]) -> Result<Vec<PathBuf>, String> {
     }
     let mut objects = Vec::new();
     let mut failure = None;
-    for ((object, child), unit) in running.into_iter().zip(units) {
+    for (k, (object, child)) in running.into_iter().enumerate() {
         let result = child.and_then(Child::wait_with_output);
         if failure.is_none() {
-            failure = compile_failure(plan, unit, &result);
+            failure = compile_failure(plan, &units[k], &result);
         }
         objects.push(object);
     }
-    failure.map_or(Ok(objects), Err)
+    match failure {
+        Some(message) => Err(message),
+        None => Ok(objects),
+    }
 }
 
 fn compile_failure(plan: &Plan, unit: &Unit, result: &io::Result<Output>) -> Option<String> {
@@ -831,22 +877,18 @@ fn compile_failure(plan: &Plan, unit: &Unit, result: &io::Result<Output>) -> Opt
             install_hint(&plan.host)
         );
     }
-    let sources: Vec<String> = unit
-        .sources
-        .iter()
-        .map(|s| {
-            s.file_name()
-                .unwrap_or_default()
-                .to_string_lossy()
-                .into_owned()
-        })
-        .collect();
+    let mut sources = String::new();
+    for source in &unit.sources {
+        if !sources.is_empty() {
+            sources.push_str(", ");
+        }
+        sources.push_str(&source.file_name().unwrap_or_default().to_string_lossy());
+    }
     let _ = writeln!(
         message,
-        "error: {who} failed ({}) on {}, which includes {}:",
+        "error: {who} failed ({}) on {}, which includes {sources}:",
         output.status,
         unit.file.display(),
-        sources.join(", ")
     );
     message.push_str(&String::from_utf8_lossy(&output.stdout));
     message.push_str(&String::from_utf8_lossy(&output.stderr));
@@ -907,6 +949,23 @@ fn static_runtime_dir(plan: &Plan, name: &str) -> Option<PathBuf> {
 // Visual Studio and the Windows SDK
 // ---------------------------------------------------------------------------
 
+// The probes below run only on Windows hosts, the only place they can run,
+// and are compiled elsewhere only into the tests, so that they are checked
+// everywhere; the parsers of their output are tested on every host.
+
+/// For MSVC targets outside a developer prompt: the Visual Studio
+/// installation and the Windows SDK root.
+#[cfg(any(windows, test))]
+fn with_visual_studio(mut env: Env) -> Env {
+    let target = env.var("TARGET").unwrap_or_default();
+    if target.contains("msvc") && env.var("VCToolsInstallDir").is_none() {
+        env.visual_studio = run_vswhere(&env, &target);
+        env.windows_kits = windows_kits_root(&env);
+    }
+    env
+}
+
+#[cfg(any(windows, test))]
 fn program_files_x86(env: &Env) -> PathBuf {
     PathBuf::from(
         env.var("ProgramFiles(x86)")
@@ -916,6 +975,7 @@ fn program_files_x86(env: &Env) -> PathBuf {
 
 /// The installation folder that `vswhere` reports for the newest Visual
 /// Studio (Build Tools included) with the C++ tools for the target.
+#[cfg(any(windows, test))]
 fn run_vswhere(env: &Env, target: &str) -> Option<PathBuf> {
     let vswhere = program_files_x86(env).join(r"Microsoft Visual Studio\Installer\vswhere.exe");
     let component = if target.starts_with("aarch64") {
@@ -941,6 +1001,7 @@ fn run_vswhere(env: &Env, target: &str) -> Option<PathBuf> {
 }
 
 /// The Windows SDK root from the registry, else its usual folder.
+#[cfg(any(windows, test))]
 fn windows_kits_root(env: &Env) -> Option<PathBuf> {
     let key = r"HKLM\SOFTWARE\Microsoft\Windows Kits\Installed Roots";
     let output = Command::new("reg")
@@ -954,11 +1015,13 @@ fn windows_kits_root(env: &Env) -> Option<PathBuf> {
     from_registry.or_else(|| usual.is_dir().then_some(usual))
 }
 
+#[cfg_attr(not(windows), allow(dead_code))]
 pub fn first_line(text: &str) -> Option<&str> {
     text.lines().map(str::trim).find(|line| !line.is_empty())
 }
 
 /// The `KitsRoot10` value in the output of `reg query`.
+#[cfg_attr(not(windows), allow(dead_code))]
 pub fn kits_root_from_reg(text: &str) -> Option<PathBuf> {
     let line = text
         .lines()
