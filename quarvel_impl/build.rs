@@ -26,11 +26,14 @@ use std::process;
 /// compile time saved. clang reads `-Og` as `-O1`.
 const OPT_FLAG: &str = "-Og";
 const LIBRARY: &str = "quarvel_core";
-/// One translation unit: the core is compiled sequentially, so every further
-/// unit only adds another parse of the standard headers and another copy of
-/// the inline functions and instantiations the units share (measured at
-/// `-O1`: 1 unit 6.9 s of CPU, 2 units 7.0 s, 4 units 9.1 s).
-const MAX_UNITS: usize = 1;
+/// Two translation units at most. At `-j1` cargo gives the build script one
+/// job and the core is one unit: every further unit adds another parse of
+/// the standard headers and another copy of the inline functions the units
+/// share. With more jobs two units compile side by side, which brings the
+/// stack's wall time below that of a syn-based derive (N=300 benchmark on 15
+/// cores: 2.25 s against 2.66 s; one unit 3.30 s) for 0.3 s more CPU; a
+/// third unit saves another 0.3 s of wall time for 0.6 s more CPU.
+const MAX_UNITS: usize = 2;
 
 fn main() {
     let core_dir = match std::env::var_os("CARGO_MANIFEST_DIR") {
