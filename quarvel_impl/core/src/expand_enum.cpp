@@ -141,7 +141,15 @@ void provide_arm(const EnumItem& item, const Variant& variant, const Token& requ
   }
   const Field* source = variant.source_field();
   const auto own = [&](TokenStream& o) { provide_bound_backtrace(*backtrace, request, o); };
-  if (source && !backtrace->attrs.backtrace) {
+  // The same field in both roles is bound once: binding it twice, once for
+  // each role, would not compile.
+  if (source && source->member == backtrace->member) {
+    const auto forward = [&](TokenStream& o) {
+      forward_to_source(*source, member_span(backtrace->member), request, o);
+    };
+    quote(out, kSourceIsBacktrace, Span::call_site(),
+          {{"path", path}, {"backtrace_member", member_of(backtrace->member)}, {"forward_to_source", forward}});
+  } else if (source && !backtrace->attrs.backtrace) {
     const auto forward = [&](TokenStream& o) { forward_to_source(*source, member_span(source->member), request, o); };
     quote(out, kBoth, Span::call_site(),
           {{"path", path},
@@ -149,12 +157,6 @@ void provide_arm(const EnumItem& item, const Variant& variant, const Token& requ
            {"source_member", member_of(source->member)},
            {"forward_to_source", forward},
            {"provide_own_backtrace", own}});
-  } else if (source && source->member == backtrace->member) {
-    const auto forward = [&](TokenStream& o) {
-      forward_to_source(*source, member_span(backtrace->member), request, o);
-    };
-    quote(out, kSourceIsBacktrace, Span::call_site(),
-          {{"path", path}, {"backtrace_member", member_of(backtrace->member)}, {"forward_to_source", forward}});
   } else {
     quote(out, kOwnBacktrace, Span::call_site(),
           {{"path", path}, {"backtrace_member", member_of(backtrace->member)}, {"provide_own_backtrace", own}});

@@ -223,6 +223,8 @@ TEST(EnumProvide, ChoosesArmByBacktraceAndSourceRoles) {
       D { #[source] inner: Inner, #[backtrace] trace: Backtrace },
       F { #[source] #[backtrace] inner: Option<Inner> },
       G,
+      H { #[source] trace: Backtrace },
+      I { source: my::Backtrace },
   })");
   const char* arms[] = {
       // A backtrace without a source: offered alone.
@@ -239,6 +241,11 @@ TEST(EnumProvide, ChoosesArmByBacktraceAndSourceRoles) {
       "E :: F { inner : source , .. } => { use quarvel::__private::QuarvelProvide as _ ; "
       "if let ::core::option::Option::Some ( source ) = source { source . quarvel_provide ( request ) ; } }",
       "E :: G { .. } => { }",
+      // A source that is a backtrace by its type is bound once, as the source.
+      "E :: H { trace : source , .. } => { use quarvel::__private::QuarvelProvide as _ ; "
+      "source . quarvel_provide ( request ) ; }",
+      "E :: I { source : source , .. } => { use quarvel::__private::QuarvelProvide as _ ; "
+      "source . quarvel_provide ( request ) ; }",
   };
   std::string expected_match = "match self {";
   for (const char* arm : arms) expected_match += std::string(" ") + arm;

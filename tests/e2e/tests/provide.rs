@@ -225,3 +225,47 @@ fn generic_and_boxed_sources_forward() {
     })
     .is_none());
 }
+
+/// An error type that happens to be called `Backtrace`: a field of this type
+/// is taken for a backtrace by its name.
+mod user {
+    #[derive(quarvel::Error, Debug)]
+    #[error("user backtrace")]
+    pub struct Backtrace {
+        pub backtrace: std::backtrace::Backtrace,
+    }
+}
+
+#[derive(Error, Debug)]
+enum SourceNamedBacktrace {
+    #[error("marked")]
+    Marked {
+        #[source]
+        trace: user::Backtrace,
+    },
+    #[error("named")]
+    Named { source: user::Backtrace },
+}
+
+#[test]
+fn enum_source_that_is_a_backtrace_by_type_forwards_once() {
+    let inner = || user::Backtrace {
+        backtrace: Backtrace::disabled(),
+    };
+    let marked = SourceNamedBacktrace::Marked { trace: inner() };
+    let SourceNamedBacktrace::Marked { trace } = &marked else {
+        unreachable!()
+    };
+    assert!(same(
+        request_ref::<Backtrace>(&marked).unwrap(),
+        &trace.backtrace
+    ));
+    let named = SourceNamedBacktrace::Named { source: inner() };
+    let SourceNamedBacktrace::Named { source } = &named else {
+        unreachable!()
+    };
+    assert!(same(
+        request_ref::<Backtrace>(&named).unwrap(),
+        &source.backtrace
+    ));
+}
