@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "expand.h"
 #include "prop.h"
 #include "syntax/parser.h"
 #include "syntax/printer.h"
@@ -77,12 +78,15 @@ Status validate_each_field(const std::vector<Field>& fields) {
   return Status::success();
 }
 
-// Fails when the From field of `variant` has a type text already in `seen`.
+// Fails when the From field of `variant` converts from a type text already in
+// `seen`: the type that its `From` impl names, so an `Option<X>` field and an
+// `X` field are both `From<X>`.
 Status check_distinct_from_type(const Variant& variant, std::set<std::string>& seen) {
   const Field* from = variant.from_field();
   if (from == nullptr) return Status::success();
   const TokenStream& ts = *from->tokens;
-  if (seen.insert(to_text(ts, from->ty->range)).second) return Status::success();
+  const Type* inner = type_parameter_of_option(ts, *from->ty);
+  if (seen.insert(to_text(ts, (inner ? *inner : *from->ty).range)).second) return Status::success();
   return CompileError::spanning(ts, from->decl->range,
                                 "cannot derive From because another variant has the same source type");
 }

@@ -253,6 +253,10 @@ TEST(ValidateEnum, FromTypesDiffer) {
        "#[from] #[source] e: io :: Error"},
       {"#[error(\"x\")] enum E { A(#[from] X), B(#[from] Y), C(#[from] X) }", kSameFromType, "#[from] X", 2},
       {"#[error(\"x\")] enum E { A(#[from] X), B(X) }", ""},
+      // Compared as the `From` impls name them, without one `Option` layer.
+      {"#[error(\"x\")] enum E { A(#[from] Option<X>), B(#[from] X) }", kSameFromType, "#[from] X"},
+      {"#[error(\"x\")] enum E { A(#[from] X), B { #[from] b: Option<X> } }", kSameFromType, "#[from] b: Option<X>"},
+      {"#[error(\"x\")] enum E { A(#[from] Option<Option<X>>), B(#[from] X) }", ""},
       // The From-type check only runs after every variant passed its own rules.
       {"#[error(\"x\")] enum E { A(#[from] X), B(#[from] X), C(#[from] Y, #[from] Z) }", kDupFrom, "#[from]", 4},
       {"enum E { A(#[from] X), B(#[from] X), C(#[from] Y), #[error(\"c\")] D }", kMissingDisplay, "A(#[from] X)"},
