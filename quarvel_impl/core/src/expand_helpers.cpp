@@ -7,7 +7,8 @@
 
 namespace quarvel {
 
-const Type* type_parameter_of_option(const TokenStream& ts, const Type& ty) {
+const Type* type_parameter_of_option(const TokenStream& ts, const Type& written) {
+  const Type& ty = without_groups(written);
   if (ty.kind != Type::Kind::Path || ty.path.segments.empty()) return nullptr;
   const PathSegment& last = ty.path.segments.back();
   if (last.ident >= ts.size() || !ts[last.ident].is_ident("Option")) return nullptr;

@@ -37,10 +37,11 @@ bool argument_has_non_static_lifetime(const TokenStream& ts, const GenericArgume
   }
 }
 
-bool contains_non_static_lifetime_at(const TokenStream& ts, const Type& ty, unsigned depth) {
+bool contains_non_static_lifetime_at(const TokenStream& ts, const Type& written, unsigned depth) {
   // The parser never builds deeper types; stopping here keeps the recursion
   // bounded even for a tree from elsewhere.
   if (depth > kMaxNesting) return false;
+  const Type& ty = without_groups(written);
   switch (ty.kind) {
     case Type::Kind::Path: {
       if (ty.path.segments.empty()) return false;

@@ -432,6 +432,25 @@ TEST(Spans, EnumForwardingPointsAtSourceMemberExceptBinding) {
   EXPECT_TRUE(binding->span.is_call_site());
 }
 
+// --- types passed through `$t:ty` --------------------------------------------
+
+TEST(TypeFragments, BehaveLikeTheTypeWrittenOut) {
+  // Each field type arrives in an invisible group, as from a macro's `$t:ty`.
+  Model model(testing::tokens_with_invisible(
+                  "#[error(\"x\")] struct E<T> { #[source] a: __open Option<T> __close, b: __open Backtrace __close }"),
+              "fragments");
+  ASSERT_TRUE(model.ok());
+  const Struct& s = model.as_struct();
+  EXPECT_TRUE(s.fields[0].mentions_type_param);
+  EXPECT_TRUE(field_is_option(s.fields[0]));
+  ASSERT_NE(s.backtrace_field(), nullptr);
+  EXPECT_EQ(s.backtrace_field()->member.ident.text, "b");
+  const std::string out = to_text(model.expand());
+  EXPECT_THAT(out, HasSubstr(canon("Some ( self . a . as_ref ( ) ? . as_dyn_error ( ) )")));
+  EXPECT_THAT(out, HasSubstr(canon("T : std::error::Error + 'static")));
+  EXPECT_THAT(out, HasSubstr(canon("request . provide_ref :: < std::backtrace::Backtrace > ( & self . b ) ;")));
+}
+
 // --- InferredBounds ----------------------------------------------------------
 
 TEST(InferredBounds, KeysByTextAndKeepsFirstInsertionOrder) {
@@ -483,6 +502,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, OptionType,
                                            OptionCase{"Option<'a>", nullptr}, OptionCase{"Option", nullptr},
                                            OptionCase{"Option<T, U>", nullptr}, OptionCase{"Result<T, E>", nullptr},
                                            OptionCase{"&Option<E>", nullptr}, OptionCase{"Option<E>::Inner", nullptr}));
+
+TEST(OptionType, LooksThroughInvisibleGroups) {
+  Model model(testing::tokens_with_invisible("struct E { f: __open __open Option<__open E __close> __close __close }"),
+              "grouped");
+  ASSERT_TRUE(model.ok());
+  const Type& ty = *model.as_struct().fields.at(0).ty;
+  EXPECT_TRUE(type_is_option(model.tokens(), ty));
+  const Type* inner = type_parameter_of_option(model.tokens(), ty);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->kind, Type::Kind::Group);
+}
 
 TEST(FieldsPat, FormFollowsFirstField) {
   Model unit("struct E;");

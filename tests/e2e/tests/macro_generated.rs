@@ -86,3 +86,34 @@ fn transparent_around_a_type_fragment() {
     let e = Forwarded::from(std::io::Error::new(std::io::ErrorKind::Other, "inner"));
     assert_eq!(e.to_string(), "inner");
 }
+
+macro_rules! typed_source {
+    ($name:ident<$($param:ident),*>($source:ty), $msg:literal) => {
+        #[derive(quarvel::Error, Debug)]
+        #[error($msg)]
+        struct $name<$($param),*> {
+            #[source]
+            cause: $source,
+        }
+    };
+}
+
+// An optional source and a generic one, both passed as `$t:ty`: the first is
+// read as an `Option`, the second gets its inferred `Error + 'static` bound.
+typed_source!(MaybeIo<>(Option<std::io::Error>), "maybe i/o");
+typed_source!(AnySource<T>(T), "any source");
+
+#[test]
+fn type_fragments_are_read_like_written_types() {
+    let none = MaybeIo { cause: None };
+    assert!(none.source().is_none());
+    let some = MaybeIo {
+        cause: Some(std::io::Error::new(std::io::ErrorKind::Other, "disk")),
+    };
+    assert_eq!(some.source().unwrap().to_string(), "disk");
+    let any = AnySource {
+        cause: Forwarded::from(std::io::Error::new(std::io::ErrorKind::Other, "inner")),
+    };
+    assert_eq!(any.to_string(), "any source");
+    assert_eq!(any.source().unwrap().to_string(), "inner");
+}
