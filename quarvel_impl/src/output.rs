@@ -10,11 +10,15 @@
 //! 5 InputTree:  u32 input index, u32 span (0xFFFFFFFF keeps the tree's own)
 //! ```
 //! A span is a handle: 0 is the call site, otherwise input index * 3 + 1 +
-//! part, where part 0, 1, 2 is a group's whole, opening or closing span.
+//! part, where part 0, 1, 2 is a group's whole, opening or closing span; bit
+//! 31 set asks for that location with the call site's name resolution.
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
 const KEEP_SPAN: u32 = 0xFFFF_FFFF;
+/// Set in a span handle that asks for the location of the handle below it
+/// with the call site's name resolution.
+const RESOLVED_AT_CALL_SITE: u32 = 0x8000_0000;
 const TRUNCATED: &str = "the output buffer is truncated";
 
 /// A fresh group being filled.
@@ -154,13 +158,18 @@ fn token_text(bytes: &[u8], at: usize) -> Result<&str, String> {
 
 /// Handle 0 is the call site; otherwise input index * 3 + 1 + part, where
 /// part 0, 1, 2 is a group's whole, opening or closing span: exactly the
-/// layout of the span table that flattening built.
+/// layout of the span table that flattening built. With
+/// `RESOLVED_AT_CALL_SITE` set, the span is that location resolved at the
+/// call site (which is at index 0).
 fn span_at(spans: &[Span], handle: u32) -> Result<Span, String> {
-    let index = handle as usize;
-    if index < spans.len() {
+    let index = (handle & !RESOLVED_AT_CALL_SITE) as usize;
+    if index >= spans.len() {
+        return Err(format!("span handle {handle} is out of range"));
+    }
+    if handle & RESOLVED_AT_CALL_SITE == 0 {
         Ok(spans[index])
     } else {
-        Err(format!("span handle {handle} is out of range"))
+        Ok(spans[index].resolved_at(spans[0]))
     }
 }
 

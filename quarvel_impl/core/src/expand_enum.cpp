@@ -31,10 +31,14 @@ auto variant_path(const EnumItem& item, const Variant& variant) {
 
 // --- source ---------------------------------------------------------------
 
+// The call is spanned at `transparent`, where a non-error field is reported;
+// its use of the arm's binding resolves at the call site, as the binding does.
 void transparent_source_arm(const EnumItem& item, const Variant& variant, TokenStream& out) {
-  static constexpr auto kCall = QUARVEL_TEMPLATE("std::error::Error::source ( transparent . as_dyn_error ( ) )");
+  static constexpr auto kCall = QUARVEL_TEMPLATE("std::error::Error::source ( #binding . as_dyn_error ( ) )");
   static constexpr auto kArm = QUARVEL_TEMPLATE("#path { #member : transparent } => #transparent_call ,");
-  const auto transparent_call = [&](TokenStream& o) { quote(o, kCall, variant.attrs.transparent->keyword_span); };
+  const Span keyword_span = variant.attrs.transparent->keyword_span;
+  const auto binding = [&](TokenStream& o) { o.ident("transparent", keyword_span.resolved_at_call_site()); };
+  const auto transparent_call = [&](TokenStream& o) { quote(o, kCall, keyword_span, {{"binding", binding}}); };
   quote(out, kArm, Span::call_site(),
         {{"path", variant_path(item, variant)},
          {"member", member_of(variant.fields.front().member)},
@@ -184,13 +188,7 @@ void provide_fn(const EnumItem& item, TokenStream& out) {
 
 // The name under which `fields_pat` binds the first field: its own name, or `_0`.
 void first_binding(const Variant& variant, TokenStream& out) {
-  if (variant.fields.empty()) return;
-  const Member& member = variant.fields.front().member;
-  if (member.is_named()) {
-    out.push(member.ident);
-  } else {
-    out.ident("_" + std::to_string(member.index), member_span(member));
-  }
+  if (!variant.fields.empty()) binding_of(variant.fields.front().member, out);
 }
 
 // The bounds that a variant's display arm needs on generic field types: those

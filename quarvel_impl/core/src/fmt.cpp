@@ -240,7 +240,10 @@ class ShorthandRewrite {
     static constexpr auto kBinding = QUARVEL_TEMPLATE("#binding = #local");
     static constexpr auto kAsDisplay = QUARVEL_TEMPLATE(". as_display ()");
     const auto binding_tokens = [&](TokenStream& out) { out.ident(binding, literal_span_); };
-    const auto local_tokens = [&](TokenStream& out) { out.ident(name.local, literal_span_); };
+    // A field's local resolves at the call site, as its binding does (see
+    // `binding_of`); any other name means what it means at the literal.
+    const Span local_span = name.position ? literal_span_.resolved_at_call_site() : literal_span_;
+    const auto local_tokens = [&](TokenStream& out) { out.ident(name.local, local_span); };
 
     if (!trailing_comma_) quote(new_args_, kComma, literal_span_);
     quote(new_args_, kBinding, literal_span_, {{"binding", binding_tokens}, {"local", local_tokens}});

@@ -26,4 +26,10 @@ bool operator==(const Member& a, const Member& b);
 // The identifier's span for a name, the stored span for a position.
 Span member_span(const Member& member);
 
+// The local under which generated code binds a field: its name, or `_N` for
+// a position, at the member's span. It resolves at the call site, as do its
+// uses, so binding and uses see each other whichever macro the field's name
+// or the message came from.
+void binding_of(const Member& member, TokenStream& out);
+
 }  // namespace quarvel

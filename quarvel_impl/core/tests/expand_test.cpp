@@ -410,6 +410,36 @@ TEST(Spans, EnumTransparentCallPointsAtVariantKeyword) {
   EXPECT_EQ(as_dyn->span, model.ident_span("transparent"));
 }
 
+// The generated names that must resolve in the generated impl (`self`, the
+// arm's binding) keep the user's location but resolve at the call site, also
+// when the user's token came from a macro's invocation.
+TEST(Spans, GeneratedNamesResolveAtTheCallSite) {
+  struct Case {
+    const char* decl;
+    const char* name;  // the generated name
+    unsigned n;        // which output occurrence of it
+    const char* at;    // the input identifier whose location it has
+  };
+  const Case cases[] = {
+      {"#[error(transparent)] struct E(Inner);", "self", 1, "transparent"},
+      {"#[error(\"x\")] struct E { #[source] cause: Inner }", "self", 1, "source"},
+      {"#[error(\"x\")] struct E { source: Inner }", "self", 1, "source"},
+      {"#[error(\"x\")] struct E { #[backtrace] source: Inner }", "self", 3, "source"},
+      {"enum E { #[error(transparent)] A(Inner) }", "transparent", 1, "transparent"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.decl);
+    Model model(c.decl);
+    TokenStream out = model.expand();
+    const Token* name = find_ident(out, c.name, c.n);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->span, model.ident_span(c.at).resolved_at_call_site());
+    // The rest of the expression keeps the plain span, where rustc reports.
+    ASSERT_TRUE(name[1].is_punct('.'));
+    EXPECT_EQ(name[1].span, model.ident_span(c.at));
+  }
+}
+
 TEST(Spans, SourceConversionPointsAtAttributeAndOptionAccessAtMember) {
   Model model("#[error(\"x\")] struct E { #[source] cause: Option<Inner> }");
   TokenStream out = model.expand();
@@ -522,10 +552,13 @@ TEST(FieldsPat, FormFollowsFirstField) {
   EXPECT_TOKENS(fields_pat(unit.as_struct().fields), "{ }");
   TokenStream tuple_pat = fields_pat(tuple.as_struct().fields);
   EXPECT_TOKENS(tuple_pat, "( _0 , _1 )");
-  // The bindings point at the display attribute's literal, where positions live.
-  EXPECT_EQ(tuple_pat[1].span, member_span(tuple.as_struct().fields[0].member));
+  // The bindings point at the display attribute's literal, where positions
+  // live, and resolve at the call site.
+  EXPECT_EQ(tuple_pat[1].span, member_span(tuple.as_struct().fields[0].member).resolved_at_call_site());
   EXPECT_FALSE(tuple_pat[1].span.is_call_site());
-  EXPECT_TOKENS(fields_pat(named.as_struct().fields), "{ path , source }");
+  TokenStream named_pat = fields_pat(named.as_struct().fields);
+  EXPECT_TOKENS(named_pat, "{ path , source }");
+  EXPECT_EQ(named_pat[1].span, named.ident_span("path").resolved_at_call_site());
 }
 
 TEST(FromInitializer, SourceAndBacktraceEntries) {

@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpecTrait,
                                            SpecCase{R"("{a:E}")", T::UpperExp}, SpecCase{R"("{a:}")", T::Display}));
 
 TEST(Expand, AppendedTokensAndLiteralCarryTheLiteralSpan) {
-  Display d = display_of(R"("{0} {r#type:?}", x)");
+  Display d = display_of(R"("{0} {r#type:?} {var}", x)");
   const Span literal_span = d.format.span;
   std::vector<Field> fields = fields_of("#1");
   Field raw;
@@ -177,16 +177,20 @@ TEST(Expand, AppendedTokensAndLiteralCarryTheLiteralSpan) {
 
   expand_shorthand(d, fields);
 
-  EXPECT_EQ(value_of(d), "{_0} {r_type:?}");
+  EXPECT_EQ(value_of(d), "{_0} {r_type:?} {var}");
   EXPECT_EQ(d.format.span, literal_span);
   EXPECT_EQ(d.format.origin, kNoOrigin);
   EXPECT_TRUE(d.format.is_literal());
-  EXPECT_TOKENS(d.args, ", x, _0 = _0.as_display(), r_type = r#type");
+  EXPECT_TOKENS(d.args, ", x, _0 = _0.as_display(), r_type = r#type, var = var");
   // The user's `, x` keeps its own spans; everything after it is ours.
   ASSERT_GT(d.args.size(), 2u);
   EXPECT_NE(d.args[1].span, literal_span);
   for (size_t i = 2; i < d.args.size(); ++i) {
-    EXPECT_EQ(d.args[i].span, literal_span) << "token " << i << ": " << to_text(d.args, {uint32_t(i), uint32_t(i + 1)});
+    // A field's local (after `=`) resolves at the call site, like its
+    // binding; `var`, which names no field, means what it means at the literal.
+    const bool local = d.args[i - 1].is_punct('=') && !d.args[i].is_ident("var");
+    const Span expected = local ? literal_span.resolved_at_call_site() : literal_span;
+    EXPECT_EQ(d.args[i].span, expected) << "token " << i << ": " << to_text(d.args, {uint32_t(i), uint32_t(i + 1)});
     if (d.args[i].is_group()) {
       EXPECT_EQ(d.args[i].open_span, literal_span);
       EXPECT_EQ(d.args[i].close_span, literal_span);

@@ -14,6 +14,12 @@ namespace quarvel {
 // A handle to a span. The core never sees real spans: a handle is either the
 // macro call site or names one input token (by its flat pre-order index) and,
 // for a group, which part of it is meant. The bridge maps handles back.
+//
+// A handle that names an input token may also ask for that token's location
+// with the call site's name resolution (hygiene): generated names such as
+// `self` or a field binding then resolve where the derive was invoked, also
+// when the user's token they point at came from elsewhere (a macro's
+// invocation), while diagnostics still point at the user's token.
 class Span {
  public:
   enum class Part : uint8_t { Whole = 0, Open = 1, Close = 2 };
@@ -26,15 +32,23 @@ class Span {
   static constexpr Span from_raw(uint32_t raw) { return Span(raw); }
 
   constexpr bool is_call_site() const { return raw_ == 0; }
+  // This span's location, resolved at the call site.
+  constexpr Span resolved_at_call_site() const { return is_call_site() ? *this : Span(raw_ | kCallSiteResolution); }
+  constexpr bool resolves_at_call_site() const { return (raw_ & kCallSiteResolution) != 0; }
   // Only meaningful when !is_call_site().
-  constexpr uint32_t input_index() const { return (raw_ - 1) / 3; }
-  constexpr Part part() const { return static_cast<Part>((raw_ - 1) % 3); }
+  constexpr uint32_t input_index() const { return (location() - 1) / 3; }
+  constexpr Part part() const { return static_cast<Part>((location() - 1) % 3); }
   constexpr uint32_t raw() const { return raw_; }
 
   friend constexpr bool operator==(Span, Span) = default;
 
+  // Set in a raw handle that asks for call-site resolution; input handles stay
+  // below it (see kMaxInputTokens).
+  static constexpr uint32_t kCallSiteResolution = 0x80000000U;
+
  private:
   constexpr explicit Span(uint32_t raw) : raw_(raw) {}
+  constexpr uint32_t location() const { return raw_ & ~kCallSiteResolution; }
   uint32_t raw_ = 0;
 };
 
