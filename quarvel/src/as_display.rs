@@ -1,7 +1,7 @@
-//! `as_display`: the value a `{field}` placeholder formats. Paths are shown
-//! through `Path::display`; every other `Display` type is shown as itself, so
-//! that a later `{field:?}` or `{field:x}` on the same binding still finds
-//! the field's own formatting traits.
+//! `as_display`: the value that a placeholder formatting a field with
+//! `Display` (`{field}`, `{field:>8}`) formats. Paths are shown through
+//! `Path::display`; every other `Display` type is shown as itself, with the
+//! formatter's flags and width, and keeps its other formatting traits.
 
 use std::fmt::Display;
 use std::path::{self, Path, PathBuf};

@@ -58,8 +58,9 @@
 //!   specs.
 //! - Fields of type [`Path`](std::path::Path) or
 //!   [`PathBuf`](std::path::PathBuf) are shown with
-//!   [`Path::display`](std::path::Path::display) under a plain `{path}`;
-//!   `{path:?}` shows their `Debug` form as usual.
+//!   [`Path::display`](std::path::Path::display) wherever they are formatted
+//!   with `Display` (`{path}`, `{path:>20}`); `{path:?}` shows their `Debug`
+//!   form as usual.
 //! - Extra arguments after the format string are ordinary expressions in
 //!   which `.name` and `.0` stand for the fields, as in
 //!   `#[error("{} items", .items.len())]`. They may also use `self`.

@@ -148,6 +148,15 @@ struct PlaceholderName {
   std::optional<uint32_t> position;  // the field's position, when it names one
 };
 
+// How a placeholder's argument is bound: the local as it is, or through the
+// display adapter (a field formatted with `Display`, so that paths show too).
+enum class BindingForm : uint8_t { Plain, Adapter };
+
+// The name of a binding's second form, when one name is formatted both ways.
+std::string second_binding_name(std::string_view binding, BindingForm form) {
+  return std::string(form == BindingForm::Adapter ? "__display_" : "__plain_") + std::string(binding);
+}
+
 // One run of the rewrite over a format string. `run` returns false when the
 // string is malformed in a way the rewrite cannot follow.
 class ShorthandRewrite {
@@ -215,27 +224,52 @@ class ShorthandRewrite {
     } else {
       return true;  // not a shorthand: the text is copied as it is
     }
-    if (name->position && !record_use(*name->position, remaining)) return false;
-    bind(*name, remaining);
+    BindingForm form = BindingForm::Plain;
+    if (name->position) {
+      std::optional<Trait> trait = record_use(*name->position, remaining);
+      if (!trait) return false;
+      if (*trait == Trait::Display) form = BindingForm::Adapter;
+    }
+    bind(*name, form);
     return true;
   }
 
-  // Records the trait asked for by the format spec between the name and the `}`.
-  bool record_use(uint32_t position, std::string_view remaining) {
+  // Records the trait asked for by the format spec between the name and the
+  // `}`, and returns it; nullopt when no `}` follows.
+  std::optional<Trait> record_use(uint32_t position, std::string_view remaining) {
     size_t close = remaining.find('}');
-    if (close == std::string_view::npos) return false;
-    uses_.emplace(position, trait_of_spec(remaining.substr(0, close)));
-    return true;
+    if (close == std::string_view::npos) return std::nullopt;
+    Trait trait = trait_of_spec(remaining.substr(0, close));
+    uses_.emplace(position, trait);
+    return trait;
   }
 
-  // Writes the binding name into the format string and, the first time the
-  // name is seen, appends `, binding = local` (through the display adapter
-  // when a field is shown without a spec).
-  void bind(const PlaceholderName& name, std::string_view remaining) {
+  // Writes the binding's name into the format string and appends its
+  // `, binding = local` the first time that name is used. A name's first
+  // placeholder binds it under its own name in the form it needs; a later
+  // one that needs the other form binds a second name. A name the user
+  // binds is never bound again.
+  void bind(const PlaceholderName& name, BindingForm form) {
     std::string binding = starts_with(name.local, "r#") ? "r_" + name.local.substr(2) : name.local;
-    output_.append(binding);
-    if (!bound_names_.insert(binding)) return;
+    auto first = std::find_if(first_forms_.begin(), first_forms_.end(),
+                              [&](const auto& entry) { return entry.first == binding; });
+    if (first == first_forms_.end()) {
+      output_.append(binding);
+      if (!bound_names_.insert(binding)) return;
+      first_forms_.emplace_back(binding, form);
+    } else if (first->second == form) {
+      output_.append(binding);
+      return;
+    } else {
+      binding = second_binding_name(binding, form);
+      output_.append(binding);
+      if (!bound_names_.insert(binding)) return;
+    }
+    append_binding(binding, name, form);
+  }
 
+  // `, binding = local`, with `.as_display()` for the adapter form.
+  void append_binding(const std::string& binding, const PlaceholderName& name, BindingForm form) {
     static constexpr auto kComma = QUARVEL_TEMPLATE(",");
     static constexpr auto kBinding = QUARVEL_TEMPLATE("#binding = #local");
     static constexpr auto kAsDisplay = QUARVEL_TEMPLATE(". as_display ()");
@@ -247,7 +281,7 @@ class ShorthandRewrite {
 
     if (!trailing_comma_) quote(new_args_, kComma, literal_span_);
     quote(new_args_, kBinding, literal_span_, {{"binding", binding_tokens}, {"local", local_tokens}});
-    if (name.position && starts_with(remaining, "}")) {
+    if (form == BindingForm::Adapter) {
       quote(new_args_, kAsDisplay, literal_span_);
       adapter_ = true;
     }
@@ -262,6 +296,9 @@ class ShorthandRewrite {
   TokenStream new_args_;
   bool trailing_comma_ = false;
   std::set<std::pair<uint32_t, Trait>> uses_;
+  // The form in which each binding name was first bound, in first-use order
+  // (a display binds few names).
+  std::vector<std::pair<std::string, BindingForm>> first_forms_;
   bool adapter_ = false;
 };
 
