@@ -1,6 +1,8 @@
 //! Detects whether the compiler accepts the unstable generic member access of
 //! `std::error::Error` (`provide` and `Request`). When it does, the crate is
-//! built with `--cfg quarvel_nightly` and offers `QuarvelProvide`.
+//! built with `--cfg quarvel_nightly` and offers `QuarvelProvide`. Also
+//! detects the `#[diagnostic::...]` attributes (Rust 1.78 and later), which
+//! give the support traits their messages (`--cfg quarvel_diagnostic_namespace`).
 
 use std::env;
 use std::fs;
@@ -44,27 +46,36 @@ pub fn request<'a>(error: &'a (dyn Error + 'static)) -> Option<&'a std::backtrac
 }
 "#;
 
+const DIAGNOSTIC_PROBE: &str = r#"
+#[diagnostic::on_unimplemented(message = "probe")]
+pub trait Probe {}
+"#;
+
 fn main() {
     println!("cargo:rerun-if-changed=build.rs");
     println!("cargo:rerun-if-env-changed=RUSTC_BOOTSTRAP");
     println!("cargo:rustc-check-cfg=cfg(quarvel_nightly)");
-    if compiler_accepts_probe() {
+    println!("cargo:rustc-check-cfg=cfg(quarvel_diagnostic_namespace)");
+    if compiler_accepts("probe", PROBE) {
         println!("cargo:rustc-cfg=quarvel_nightly");
+    }
+    if compiler_accepts("diagnostic_probe", DIAGNOSTIC_PROBE) {
+        println!("cargo:rustc-cfg=quarvel_diagnostic_namespace");
     }
 }
 
-// Compiles PROBE as a library with the compiler that builds this crate. Any
+// Compiles `code` as a library with the compiler that builds this crate. Any
 // failure to run it counts as "not accepted", so the crate still builds.
-fn compiler_accepts_probe() -> bool {
+fn compiler_accepts(name: &str, code: &str) -> bool {
     let Some(out_dir) = env::var_os("OUT_DIR").map(PathBuf::from) else {
         return false;
     };
-    let probe_dir = out_dir.join("probe");
+    let probe_dir = out_dir.join(name);
     if fs::create_dir_all(&probe_dir).is_err() {
         return false;
     }
     let source = probe_dir.join("probe.rs");
-    if fs::write(&source, PROBE).is_err() {
+    if fs::write(&source, code).is_err() {
         return false;
     }
     let rustc = env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());

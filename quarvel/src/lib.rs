@@ -455,7 +455,7 @@ mod provide;
 #[doc(hidden)]
 pub mod __private {
     pub use crate::as_display::AsDisplay;
-    pub use crate::as_dyn_error::AsDynError;
+    pub use crate::as_dyn_error::{AsDynError, IsError, NotAnError};
     #[cfg(quarvel_nightly)]
     pub use crate::provide::QuarvelProvide;
 }

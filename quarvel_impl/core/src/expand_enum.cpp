@@ -31,17 +31,26 @@ auto variant_path(const EnumItem& item, const Variant& variant) {
 
 // --- source ---------------------------------------------------------------
 
-// The call is spanned at `transparent`, where a non-error field is reported;
-// its use of the arm's binding resolves at the call site, as the binding does.
+// The arm's binding and its use carry the span of the call they start, so
+// that they resolve to each other also when that span comes from a macro's
+// invocation, and the whole call keeps the user's span: a field that is no
+// error is reported there and nowhere else.
+auto binding_at(const char* name, Span span) {
+  return [name, span](TokenStream& out) { out.ident(name, span); };
+}
+
+// The call is spanned at `transparent`, where a non-error field is reported.
 void transparent_source_arm(const EnumItem& item, const Variant& variant, TokenStream& out) {
   static constexpr auto kCall = QUARVEL_TEMPLATE("std::error::Error::source ( #binding . as_dyn_error ( ) )");
-  static constexpr auto kArm = QUARVEL_TEMPLATE("#path { #member : transparent } => #transparent_call ,");
-  const Span keyword_span = variant.attrs.transparent->keyword_span;
-  const auto binding = [&](TokenStream& o) { o.ident("transparent", keyword_span.resolved_at_call_site()); };
-  const auto transparent_call = [&](TokenStream& o) { quote(o, kCall, keyword_span, {{"binding", binding}}); };
+  static constexpr auto kArm = QUARVEL_TEMPLATE("#path { #member : #binding } => #transparent_call ,");
+  const auto binding = binding_at("transparent", variant.attrs.transparent->keyword_span);
+  const auto transparent_call = [&](TokenStream& o) {
+    quote(o, kCall, variant.attrs.transparent->keyword_span, {{"binding", binding}});
+  };
   quote(out, kArm, Span::call_site(),
         {{"path", variant_path(item, variant)},
          {"member", member_of(variant.fields.front().member)},
+         {"binding", binding},
          {"transparent_call", transparent_call}});
 }
 
@@ -49,15 +58,17 @@ void source_field_arm(const EnumItem& item, const Variant& variant, const Field&
   static constexpr auto kAsRef = QUARVEL_TEMPLATE(". as_ref ( ) ?");
   static constexpr auto kAsDyn = QUARVEL_TEMPLATE(". as_dyn_error ( )");
   static constexpr auto kArm =
-      QUARVEL_TEMPLATE("#path { #source_member : source , .. } => ::core::option::Option::Some ( #source_as_dyn ) ,");
+      QUARVEL_TEMPLATE("#path { #source_member : #binding , .. } => ::core::option::Option::Some ( #source_as_dyn ) ,");
+  const auto binding = binding_at("source", source.source_span());
   const auto source_as_dyn = [&](TokenStream& o) {
-    o.ident("source", Span::call_site());
+    binding(o);
     if (field_is_option(source)) quote(o, kAsRef, member_span(source.member));
     quote(o, kAsDyn, source.source_span());
   };
   quote(out, kArm, Span::call_site(),
         {{"path", variant_path(item, variant)},
          {"source_member", member_of(source.member)},
+         {"binding", binding},
          {"source_as_dyn", source_as_dyn}});
 }
 
@@ -76,7 +87,8 @@ void source_fn(const EnumItem& item, TokenStream& out) {
   static constexpr auto kSourceFn = QUARVEL_TEMPLATE(
       "fn source ( & self ) -> ::core::option::Option < & ( dyn std::error::Error + 'static ) > { "
       "  use quarvel::__private::AsDynError as _ ; "
-      "  #[allow(deprecated)] "
+      "  use quarvel::__private::NotAnError as _ ; "
+      "  #[allow(deprecated, non_shorthand_field_patterns)] "
       "  match self { "
       "    #source_arms "
       "  } "

@@ -18,10 +18,18 @@ struct StructItem {
   const Token& type_ident;
 };
 
-// `self` at `span`, resolved at the call site where the method's `self`
-// parameter is declared, also when `span` comes from a macro's invocation.
+// `self` at `span`.
 auto self_at(Span span) {
-  return [span](TokenStream& out) { out.ident("self", span.resolved_at_call_site()); };
+  return [span](TokenStream& out) { out.ident("self", span); };
+}
+
+// The span of the one `self` in the `source` body, which the method's `self`
+// parameter takes too: the two then resolve to each other also when the span
+// comes from a macro's invocation, and the whole call keeps the user's span,
+// so that a field that is no error is reported there and nowhere else.
+Span source_self_span(const Struct& input, const Field* source) {
+  if (input.attrs.transparent) return input.attrs.transparent->keyword_span;
+  return source ? source->source_span() : Span::call_site();
 }
 
 // `std::error::Error::source(self.0.as_dyn_error())`, spanned at `transparent`
@@ -50,8 +58,9 @@ void source_field_body(const Field& source, TokenStream& out) {
 
 void source_fn(const Struct& input, TokenStream& out) {
   static constexpr auto kSourceFn = QUARVEL_TEMPLATE(
-      "fn source ( & self ) -> ::core::option::Option < & ( dyn std::error::Error + 'static ) > { "
+      "fn source ( & #self ) -> ::core::option::Option < & ( dyn std::error::Error + 'static ) > { "
       "  use quarvel::__private::AsDynError as _ ; "
+      "  use quarvel::__private::NotAnError as _ ; "
       "  #source_expr "
       "}");
   const Field* source = input.source_field();
@@ -64,7 +73,8 @@ void source_fn(const Struct& input, TokenStream& out) {
       source_field_body(*source, o);
     }
   };
-  quote(out, kSourceFn, Span::call_site(), {{"source_expr", source_expr}});
+  quote(out, kSourceFn, Span::call_site(),
+        {{"self", self_at(source_self_span(input, source))}, {"source_expr", source_expr}});
 }
 
 // Hands the request on to the source field.
@@ -74,12 +84,14 @@ void forward_to_source(const Field& source, const Token& request, TokenStream& o
       "  source . quarvel_provide ( #request ) ; "
       "}");
   static constexpr auto kForward = QUARVEL_TEMPLATE("#self . #source_member . quarvel_provide ( #request ) ;");
+  // `self` resolves at the call site, where the method's parameter is.
   const Span span = member_span(source.member);
+  const auto self_place = self_at(span.resolved_at_call_site());
   if (field_is_option(source)) {
     quote(out, kForwardOption, span,
-          {{"self", self_at(span)}, {"source_member", member_of(source.member)}, {"request", request}});
+          {{"self", self_place}, {"source_member", member_of(source.member)}, {"request", request}});
   } else {
-    quote(out, kForward, span, {{"self", self_at(span)}, {"source_member", member_of(source.member)}, {"request", request}});
+    quote(out, kForward, span, {{"self", self_place}, {"source_member", member_of(source.member)}, {"request", request}});
   }
 }
 

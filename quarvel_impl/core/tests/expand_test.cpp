@@ -63,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                       impl std::error::Error for E {
                         fn source ( & self ) -> ::core::option::Option < & ( dyn std::error::Error + 'static ) > {
                           use quarvel::__private::AsDynError as _ ;
+                          use quarvel::__private::NotAnError as _ ;
                           std::error::Error::source ( self . 0 . as_dyn_error ( ) )
                         }
                       }
@@ -83,6 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                       impl std::error::Error for E {
                         fn source ( & self ) -> ::core::option::Option < & ( dyn std::error::Error + 'static ) > {
                           use quarvel::__private::AsDynError as _ ;
+                          use quarvel::__private::NotAnError as _ ;
                           ::core::option::Option::Some ( self . source . as_ref ( ) ? . as_dyn_error ( ) )
                         }
                       }
@@ -100,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                       impl std::error::Error for E {
                         fn source ( & self ) -> ::core::option::Option < & ( dyn std::error::Error + 'static ) > {
                           use quarvel::__private::AsDynError as _ ;
+                          use quarvel::__private::NotAnError as _ ;
                           ::core::option::Option::Some ( self . 0 . as_dyn_error ( ) )
                         }
                         fn provide < '_request > ( & '_request self , request : & mut std::error::Request < '_request > ) {
@@ -131,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                       impl std::error::Error for E {
                         fn source ( & self ) -> ::core::option::Option < & ( dyn std::error::Error + 'static ) > {
                           use quarvel::__private::AsDynError as _ ;
-                          #[allow(deprecated)]
+                          use quarvel::__private::NotAnError as _ ;
+                          #[allow(deprecated, non_shorthand_field_patterns)]
                           match self {
                             E :: A { .. } => ::core::option::Option::None ,
                             E :: Other { 0 : transparent } => std::error::Error::source ( transparent . as_dyn_error ( ) ) ,
@@ -156,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                       where T : std::error::Error , Self : ::core::fmt::Debug + ::core::fmt::Display {
                         fn source ( & self ) -> ::core::option::Option < & ( dyn std::error::Error + 'static ) > {
                           use quarvel::__private::AsDynError as _ ;
-                          #[allow(deprecated)]
+                          use quarvel::__private::NotAnError as _ ;
+                          #[allow(deprecated, non_shorthand_field_patterns)]
                           match self {
                             E :: Other { 0 : transparent } => std::error::Error::source ( transparent . as_dyn_error ( ) ) ,
                           }
@@ -178,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
                       impl std::error::Error for E {
                         fn source ( & self ) -> ::core::option::Option < & ( dyn std::error::Error + 'static ) > {
                           use quarvel::__private::AsDynError as _ ;
-                          #[allow(deprecated)]
+                          use quarvel::__private::NotAnError as _ ;
+                          #[allow(deprecated, non_shorthand_field_patterns)]
                           match self {
                             E :: V { source : source , .. } => ::core::option::Option::Some ( source . as_ref ( ) ? . as_dyn_error ( ) ) ,
                           }
@@ -410,34 +416,51 @@ TEST(Spans, EnumTransparentCallPointsAtVariantKeyword) {
   EXPECT_EQ(as_dyn->span, model.ident_span("transparent"));
 }
 
-// The generated names that must resolve in the generated impl (`self`, the
-// arm's binding) keep the user's location but resolve at the call site, also
-// when the user's token came from a macro's invocation.
-TEST(Spans, GeneratedNamesResolveAtTheCallSite) {
+// A `source` call and the receiver it starts with carry the span where a
+// field that is no error is reported, and what the receiver names (the
+// method's `self`, the arm's binding) is declared with the same span, so the
+// two resolve to each other whichever macro that span came from.
+TEST(Spans, SourceReceiverIsDeclaredWithItsSpan) {
   struct Case {
     const char* decl;
-    const char* name;  // the generated name
-    unsigned n;        // which output occurrence of it
-    const char* at;    // the input identifier whose location it has
+    const char* name;  // the receiver's name
+    const char* at;    // the input identifier whose span it has
+    unsigned first;    // the output occurrence of `name` that declares it
   };
   const Case cases[] = {
-      {"#[error(transparent)] struct E(Inner);", "self", 1, "transparent"},
-      {"#[error(\"x\")] struct E { #[source] cause: Inner }", "self", 1, "source"},
-      {"#[error(\"x\")] struct E { source: Inner }", "self", 1, "source"},
-      {"#[error(\"x\")] struct E { #[backtrace] source: Inner }", "self", 3, "source"},
-      {"enum E { #[error(transparent)] A(Inner) }", "transparent", 1, "transparent"},
+      {"#[error(transparent)] struct E(Inner);", "self", "transparent", 0},
+      {"#[error(\"x\")] struct E { #[source] cause: Inner }", "self", "source", 0},
+      {"#[error(\"x\")] struct E { source: Option<Inner> }", "self", "source", 0},
+      {"enum E { #[error(transparent)] A(Inner) }", "transparent", "transparent", 0},
+      // After `fn source`.
+      {"enum E { #[error(\"x\")] A { #[from] cause: Inner } }", "source", "from", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.decl);
     Model model(c.decl);
     TokenStream out = model.expand();
-    const Token* name = find_ident(out, c.name, c.n);
-    ASSERT_NE(name, nullptr);
-    EXPECT_EQ(name->span, model.ident_span(c.at).resolved_at_call_site());
-    // The rest of the expression keeps the plain span, where rustc reports.
-    ASSERT_TRUE(name[1].is_punct('.'));
-    EXPECT_EQ(name[1].span, model.ident_span(c.at));
+    const Span span = model.ident_span(c.at);
+    const Token* declared = find_ident(out, c.name, c.first);
+    const Token* used = find_ident(out, c.name, c.first + 1);
+    ASSERT_TRUE(declared && used);
+    EXPECT_EQ(declared->span, span);
+    EXPECT_EQ(used->span, span);
+    ASSERT_TRUE(used[1].is_punct('.'));
+    EXPECT_EQ(used[1].span, span);
   }
+}
+
+// `self` in `provide` resolves at the call site, where the method's `self`
+// parameter is, and keeps the location of the source member.
+TEST(Spans, ProvideSelfResolvesAtTheCallSite) {
+  Model model("#[error(\"x\")] struct E { #[backtrace] source: Inner }");
+  TokenStream out = model.expand();
+  const Token* forward = find_ident(out, "quarvel_provide");
+  ASSERT_NE(forward, nullptr);
+  const Token& self = forward[-4];
+  ASSERT_TRUE(self.is_ident("self")) << to_text(out);
+  EXPECT_EQ(self.span, model.ident_span("source").resolved_at_call_site());
+  EXPECT_EQ(forward->span, model.ident_span("source"));
 }
 
 TEST(Spans, SourceConversionPointsAtAttributeAndOptionAccessAtMember) {
