@@ -1,8 +1,7 @@
 //! Detects whether the compiler accepts the unstable generic member access of
-//! `std::error::Error` (`provide` and `Request`). When it does, the crate is
-//! built with `--cfg quarvel_nightly` and offers `QuarvelProvide`. Also
-//! detects the `#[diagnostic::...]` attributes (Rust 1.78 and later), which
-//! give the support traits their messages (`--cfg quarvel_diagnostic_namespace`).
+//! `core::error::Error` (`provide` and `Request`). When it does, the crate is
+//! built with `--cfg quarvel_nightly`: it offers `QuarvelProvide`, and
+//! `provide_fn!` keeps the `provide` methods the derive generates.
 
 use std::env;
 use std::fs;
@@ -10,13 +9,14 @@ use std::path::PathBuf;
 use std::process::{Command, Stdio};
 
 const PROBE: &str = r#"
+#![no_std]
 #![feature(error_generic_member_access)]
 
-use std::error::{Error, Request};
-use std::fmt::{self, Debug, Display};
+use core::error::{Error, Request};
+use core::fmt::{self, Debug, Display};
 
 struct Probe {
-    backtrace: std::backtrace::Backtrace,
+    code: u32,
 }
 
 impl Debug for Probe {
@@ -33,7 +33,7 @@ impl Display for Probe {
 
 impl Error for Probe {
     fn provide<'a>(&'a self, request: &mut Request<'a>) {
-        request.provide_ref::<std::backtrace::Backtrace>(&self.backtrace);
+        request.provide_ref::<u32>(&self.code);
     }
 }
 
@@ -41,41 +41,32 @@ pub fn forward<'a>(error: &'a (dyn Error + 'static), request: &mut Request<'a>) 
     error.provide(request);
 }
 
-pub fn request<'a>(error: &'a (dyn Error + 'static)) -> Option<&'a std::backtrace::Backtrace> {
-    std::error::request_ref::<std::backtrace::Backtrace>(error)
+pub fn request<'a>(error: &'a (dyn Error + 'static)) -> Option<&'a u32> {
+    core::error::request_ref::<u32>(error)
 }
-"#;
-
-const DIAGNOSTIC_PROBE: &str = r#"
-#[diagnostic::on_unimplemented(message = "probe")]
-pub trait Probe {}
 "#;
 
 fn main() {
     println!("cargo:rerun-if-changed=build.rs");
     println!("cargo:rerun-if-env-changed=RUSTC_BOOTSTRAP");
     println!("cargo:rustc-check-cfg=cfg(quarvel_nightly)");
-    println!("cargo:rustc-check-cfg=cfg(quarvel_diagnostic_namespace)");
-    if compiler_accepts("probe", PROBE) {
+    if compiler_accepts_probe() {
         println!("cargo:rustc-cfg=quarvel_nightly");
-    }
-    if compiler_accepts("diagnostic_probe", DIAGNOSTIC_PROBE) {
-        println!("cargo:rustc-cfg=quarvel_diagnostic_namespace");
     }
 }
 
-// Compiles `code` as a library with the compiler that builds this crate. Any
+// Compiles PROBE as a library with the compiler that builds this crate. Any
 // failure to run it counts as "not accepted", so the crate still builds.
-fn compiler_accepts(name: &str, code: &str) -> bool {
+fn compiler_accepts_probe() -> bool {
     let Some(out_dir) = env::var_os("OUT_DIR").map(PathBuf::from) else {
         return false;
     };
-    let probe_dir = out_dir.join(name);
+    let probe_dir = out_dir.join("probe");
     if fs::create_dir_all(&probe_dir).is_err() {
         return false;
     }
     let source = probe_dir.join("probe.rs");
-    if fs::write(&source, code).is_err() {
+    if fs::write(&source, PROBE).is_err() {
         return false;
     }
     let rustc = env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());

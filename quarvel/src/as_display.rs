@@ -1,9 +1,12 @@
 //! `as_display`: the value that a placeholder formatting a field with
 //! `Display` (`{field}`, `{field:>8}`) formats. Paths are shown through
 //! `Path::display`; every other `Display` type is shown as itself, with the
-//! formatter's flags and width, and keeps its other formatting traits.
+//! formatter's flags and width, and keeps its other formatting traits. The
+//! path adapters exist only with the `std` feature, since `Path` lives in
+//! `std`.
 
-use std::fmt::Display;
+use core::fmt::Display;
+#[cfg(feature = "std")]
 use std::path::{self, Path, PathBuf};
 
 pub trait AsDisplay<'a> {
@@ -23,6 +26,7 @@ impl<'a, T: Display + ?Sized + 'a> AsDisplay<'a> for &T {
     }
 }
 
+#[cfg(feature = "std")]
 impl<'a> AsDisplay<'a> for Path {
     type Target = path::Display<'a>;
 
@@ -32,6 +36,7 @@ impl<'a> AsDisplay<'a> for Path {
     }
 }
 
+#[cfg(feature = "std")]
 impl<'a> AsDisplay<'a> for PathBuf {
     type Target = path::Display<'a>;
 

@@ -2,8 +2,8 @@
 //! `Error::source` returns, whether the field holds a concrete error, a
 //! generic one, or a (boxed) trait object.
 
-use std::error::Error;
-use std::panic::UnwindSafe;
+use core::error::Error;
+use core::panic::UnwindSafe;
 
 pub trait AsDynError<'a> {
     fn as_dyn_error(&self) -> &(dyn Error + 'a);
@@ -39,14 +39,11 @@ impl_for_trait_objects!(
 /// Holds for every error type. It exists for its message: a source field
 /// whose type is not an error is reported as an unmet `IsError` bound, with
 /// the notes below, rather than as a method that cannot be called.
-#[cfg_attr(
-    quarvel_diagnostic_namespace,
-    diagnostic::on_unimplemented(
-        message = "the source field's type `{Self}` does not implement `std::error::Error`",
-        label = "this makes a field of type `{Self}` the error's source",
-        note = "the source is the field marked `#[source]` or `#[from]`, else a field named `source`; `#[error(transparent)]` forwards to the only field",
-        note = "a field named `source` that is not meant as the source needs another name, or mark the real source with `#[source]`"
-    )
+#[diagnostic::on_unimplemented(
+    message = "the source field's type `{Self}` does not implement `Error`",
+    label = "this makes a field of type `{Self}` the error's source",
+    note = "the source is the field marked `#[source]` or `#[from]`, else a field named `source`; `#[error(transparent)]` forwards to the only field",
+    note = "a field named `source` that is not meant as the source needs another name, or mark the real source with `#[source]`"
 )]
 pub trait IsError {}
 
@@ -77,6 +74,11 @@ not_an_error!(
     [] bool, [] char, [] f32, [] f64, [] (),
     [] i8, [] i16, [] i32, [] i64, [] i128, [] isize,
     [] u8, [] u16, [] u32, [] u64, [] u128, [] usize,
-    [] str, [] String, [] std::path::Path, [] std::path::PathBuf, [] std::ffi::OsStr, [] std::ffi::OsString,
-    [T] [T], [T] Vec<T>,
+    [] str, [T] [T],
+);
+
+#[cfg(feature = "std")]
+not_an_error!(
+    [] std::string::String, [T] std::vec::Vec<T>,
+    [] std::path::Path, [] std::path::PathBuf, [] std::ffi::OsStr, [] std::ffi::OsString,
 );

@@ -41,7 +41,7 @@ auto binding_at(const char* name, Span span) {
 
 // The call is spanned at `transparent`, where a non-error field is reported.
 void transparent_source_arm(const EnumItem& item, const Variant& variant, TokenStream& out) {
-  static constexpr auto kCall = QUARVEL_TEMPLATE("std::error::Error::source ( #binding . as_dyn_error ( ) )");
+  static constexpr auto kCall = QUARVEL_TEMPLATE("::core::error::Error::source ( #binding . as_dyn_error ( ) )");
   static constexpr auto kArm = QUARVEL_TEMPLATE("#path { #member : #binding } => #transparent_call ,");
   const auto binding = binding_at("transparent", variant.attrs.transparent->keyword_span);
   const auto transparent_call = [&](TokenStream& o) {
@@ -85,7 +85,7 @@ void source_arm(const EnumItem& item, const Variant& variant, TokenStream& out) 
 
 void source_fn(const EnumItem& item, TokenStream& out) {
   static constexpr auto kSourceFn = QUARVEL_TEMPLATE(
-      "fn source ( & self ) -> ::core::option::Option < & ( dyn std::error::Error + 'static ) > { "
+      "fn source ( & self ) -> ::core::option::Option < & ( dyn ::core::error::Error + 'static ) > { "
       "  use quarvel::__private::AsDynError as _ ; "
       "  use quarvel::__private::NotAnError as _ ; "
       "  #[allow(deprecated, non_shorthand_field_patterns)] "
@@ -179,12 +179,17 @@ void provide_arm(const EnumItem& item, const Variant& variant, const Token& requ
   }
 }
 
+// `provide` is unstable: the method is written inside the support crate's
+// `provide_fn!`, which keeps it where the compiler offers `provide` and drops
+// it elsewhere. The tokens pass through with their spans.
 void provide_fn(const EnumItem& item, TokenStream& out) {
   static constexpr auto kProvideFn = QUARVEL_TEMPLATE(
-      "fn provide < '_request > ( & '_request self , #request : & mut std::error::Request < '_request > ) { "
-      "  #[allow(deprecated)] "
-      "  match self { "
-      "    #provide_arms "
+      "quarvel::__private::provide_fn! { "
+      "  fn provide < '_request > ( & '_request self , #request : & mut ::core::error::Request < '_request > ) { "
+      "    #[allow(deprecated)] "
+      "    match self { "
+      "      #provide_arms "
+      "    } "
       "  } "
       "}");
   TokenStream request_tokens;
@@ -306,7 +311,7 @@ TokenStream impl_enum(const Enum& input) {
   static constexpr auto kOutput = QUARVEL_TEMPLATE(
       "#[allow(unused_qualifications)] "
       "#[automatically_derived] "
-      "impl #impl_params std::error::Error for #type_ident #type_args #error_where { "
+      "impl #impl_params ::core::error::Error for #type_ident #type_args #error_where { "
       "  #source_fn "
       "  #provide_fn "
       "} "
