@@ -414,8 +414,11 @@
 //! }
 //! ```
 //!
-//! The rejected type still gets placeholder implementations, so the rest of
-//! the crate keeps compiling and only the real problem is reported.
+//! The rejected type still gets placeholder `Error` and `Display`
+//! implementations (`Display` only where a message asked for one), and an
+//! enum keeps the `From` conversions of its variants that are not at fault, so
+//! the rest of the crate keeps compiling and only the real problem is
+//! reported.
 //!
 //! # Cargo features
 //!

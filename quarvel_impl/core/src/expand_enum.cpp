@@ -307,6 +307,13 @@ void from_impls(const EnumItem& item, TokenStream& out) {
 
 }  // namespace
 
+void enum_from_impls(const Enum& input, const std::vector<const Variant*>& variants, TokenStream& out) {
+  const EnumItem item{input, split_for_impl(input.tokens(), *input.generics), input.ident};
+  for (const Variant* variant : variants) {
+    if (const Field* from = variant->from_field()) from_impl(item, *variant, *from, out);
+  }
+}
+
 TokenStream impl_enum(const Enum& input) {
   static constexpr auto kOutput = QUARVEL_TEMPLATE(
       "#[allow(unused_qualifications)] "

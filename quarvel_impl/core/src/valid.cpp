@@ -195,19 +195,38 @@ Status Struct::validate() const {
   return validate_each_field(fields);
 }
 
-Status Enum::validate() const {
-  const TokenStream& ts = tokens();
-  QUARVEL_TRY(check_non_field_attrs(ts, attrs));
-  const bool needs_display = has_display();
-  for (const Variant& variant : variants) {
-    QUARVEL_TRY(variant.validate());
-    if (needs_display && !variant.attrs.display && !variant.attrs.transparent) {
-      return CompileError::spanning(ts, variant.decl->range, "missing #[error(\"...\")] display attribute");
-    }
+namespace {
+
+// Every rule of one variant of an enum: its own, then whether it has the
+// message that the enum's `Display` impl needs of it.
+Status check_variant(const Variant& variant, bool needs_display) {
+  QUARVEL_TRY(variant.validate());
+  if (needs_display && !variant.attrs.display && !variant.attrs.transparent) {
+    return CompileError::spanning(*variant.tokens, variant.decl->range, "missing #[error(\"...\")] display attribute");
   }
+  return Status::success();
+}
+
+}  // namespace
+
+Status Enum::validate() const {
+  QUARVEL_TRY(check_non_field_attrs(tokens(), attrs));
+  const bool needs_display = has_display();
+  for (const Variant& variant : variants) QUARVEL_TRY(check_variant(variant, needs_display));
   std::set<std::string> from_types;
   for (const Variant& variant : variants) QUARVEL_TRY(check_distinct_from_type(variant, from_types));
   return Status::success();
+}
+
+std::vector<const Variant*> variants_with_sound_from(const Enum& input) {
+  std::vector<const Variant*> sound;
+  const bool needs_display = input.has_display();
+  std::set<std::string> from_types;
+  for (const Variant& variant : input.variants) {
+    if (variant.from_field() == nullptr || !check_variant(variant, needs_display)) continue;
+    if (check_distinct_from_type(variant, from_types)) sound.push_back(&variant);
+  }
+  return sound;
 }
 
 Status Input::validate() const {
