@@ -9,13 +9,27 @@
 #include "scan_expr.h"
 #include "syntax/literal.h"
 #include "syntax/quote.h"
+#include "syntax/xid.h"
 
 namespace quarvel {
 
 namespace {
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ident_char(char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '_'; }
+// The length of the identifier character (XID_Continue) at `pos`, or 0.
+size_t ident_char_length(std::string_view text, size_t pos) {
+  const auto byte = static_cast<unsigned char>(text[pos]);
+  if (byte < 0x80) return is_xid_continue(byte) ? 1 : 0;
+  std::optional<Utf8Char> c = decode_utf8(text, pos);
+  return c && is_xid_continue(c->code) ? c->length : 0;
+}
+
+// Whether a placeholder name starts at the front of `text`: `_` or an
+// XID_Start character, as a Rust identifier does.
+bool starts_ident(std::string_view text) {
+  if (text[0] == '_') return true;
+  std::optional<Utf8Char> c = decode_utf8(text, 0);
+  return c && is_xid_start(c->code);
+}
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -217,7 +231,7 @@ class ShorthandRewrite {
         return true;
       }
       name = PlaceholderName{"_" + std::to_string(*index), position};
-    } else if (is_ascii_letter(c) || c == '_') {
+    } else if (starts_ident(remaining)) {
       std::string_view ident = take_ident(remaining);
       if (!is_identifier_text(ident)) return false;
       name = PlaceholderName{std::string(ident), members_.find_name(ident)};
@@ -321,7 +335,11 @@ std::string_view take_int(std::string_view& remaining) {
 
 std::string_view take_ident(std::string_view& remaining) {
   size_t end = starts_with(remaining, "r#") ? 2 : 0;
-  while (end < remaining.size() && is_ident_char(remaining[end])) ++end;
+  while (end < remaining.size()) {
+    const size_t length = ident_char_length(remaining, end);
+    if (length == 0) break;
+    end += length;
+  }
   std::string_view ident = remaining.substr(0, end);
   remaining.remove_prefix(end);
   return ident;

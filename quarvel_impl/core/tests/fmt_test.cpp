@@ -137,8 +137,17 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{"a", R"("{a} {}", x,)", "{a} {}", ", x, a = a.as_display()", {{0, T::Display}}, true, true},
         // The comma inside the group is not a trailing comma of the arguments.
         ExpandCase{"a", R"("{a}", f(x,))", "{a}", ", f(x,), a = a.as_display()", {{0, T::Display}}, true, true},
-        // Placeholders that do not start with a letter, digit or `_` are copied.
-        ExpandCase{"a", R"("{ a} {é} {:a}")", "{ a} {é} {:a}", "", {}, false, true},
+        // Placeholders that do not start with an identifier character, a digit
+        // or `_` are copied; `٣` continues an identifier but cannot start one.
+        ExpandCase{"a", R"("{ a} {→} {٣} {:a}")", "{ a} {→} {٣} {:a}", "", {}, false, true},
+        // Names are read as Rust identifiers, non-ASCII ones included.
+        ExpandCase{"länge ärger",
+                   R"("{länge} {ärger:?} {größe}")",
+                   "{länge} {ärger:?} {größe}",
+                   ", länge = länge.as_display(), ärger = ärger, größe = größe",
+                   {{0, T::Display}, {1, T::Debug}},
+                   true,
+                   true},
         // The value is read with its escapes, whatever the quoting.
         ExpandCase{"a", R"("\u{7b}a} \"q\"")", "{a} \"q\"", ", a = a.as_display()", {{0, T::Display}}, true, true},
         ExpandCase{"a", R"##(r#"{a:?} "q""#)##", "{a:?} \"q\"", ", a = a", {{0, T::Debug}}, false, true},
@@ -243,8 +252,17 @@ TEST(TakeIdent, TakesRawPrefixAndIdentifierCharacters) {
   rest = "name";
   EXPECT_EQ(take_ident(rest), "name");
   EXPECT_EQ(rest, "");
-  rest = "ré}";  // stops at the first non-ASCII byte
-  EXPECT_EQ(take_ident(rest), "r");
+  // Identifier characters are Rust's: XID_Continue, ASCII or not. A
+  // combining mark and a non-Latin digit continue a name; an arrow, a
+  // non-breaking space and a malformed byte end it.
+  rest = "länge\u0301٣→x}";
+  EXPECT_EQ(take_ident(rest), "länge\u0301٣");
+  EXPECT_EQ(rest, "→x}");
+  rest = "名前\u00A0}";
+  EXPECT_EQ(take_ident(rest), "名前");
+  rest = "ab\xC3";
+  EXPECT_EQ(take_ident(rest), "ab");
+  EXPECT_EQ(rest, "\xC3");
 }
 
 struct NamedCase {

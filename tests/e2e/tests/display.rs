@@ -397,3 +397,23 @@ fn generic_fields_get_the_bounds_they_need() {
         "wrapped only-display"
     );
 }
+
+// ---- non-ASCII placeholder names -------------------------------------------------
+
+#[derive(Error, Debug)]
+#[error("{länge} m, {ärger:?}, {größe:>3}")]
+struct Messung {
+    länge: u32,
+    ärger: &'static str,
+    größe: u8,
+}
+
+#[test]
+fn non_ascii_placeholder_names_bind_their_fields() {
+    let e = Messung {
+        länge: 12,
+        ärger: "viel",
+        größe: 7,
+    };
+    assert_eq!(e.to_string(), "12 m, \"viel\",   7");
+}
