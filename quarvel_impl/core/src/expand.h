@@ -29,7 +29,7 @@ void enum_from_impls(const Enum& input, const std::vector<const Variant*>& varia
 
 // Helpers shared by the generators. Each appends to `out`; the forms that
 // return a stream of their own serve the tests.
-const Type* type_parameter_of_option(const TokenStream& ts, const Type& ty);
+const Type* type_parameter_of_option(const TokenStream& ts, const Type& written);
 bool type_is_option(const TokenStream& ts, const Type& ty);
 void unoptional_type(const TokenStream& ts, const Type& ty, TokenStream& out);
 TokenStream unoptional_type(const TokenStream& ts, const Type& ty);

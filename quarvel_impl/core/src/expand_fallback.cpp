@@ -26,7 +26,8 @@ TokenStream fallback_where(const TokenStream& ts, const WhereClause& own, const 
   const auto display = [&](TokenStream& o) {
     if (user_display) quote(o, kDisplay, Span::call_site());
   };
-  quote(out, kPredicate, Span::call_site(), {{"type_ident", type_ident}, {"type_args", type_args}, {"display", display}});
+  quote(out, kPredicate, Span::call_site(),
+        {{"type_ident", type_ident}, {"type_args", type_args}, {"display", display}});
   return out;
 }
 

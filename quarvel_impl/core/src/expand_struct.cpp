@@ -91,7 +91,8 @@ void forward_to_source(const Field& source, const Token& request, TokenStream& o
     quote(out, kForwardOption, span,
           {{"self", self_place}, {"source_member", member_of(source.member)}, {"request", request}});
   } else {
-    quote(out, kForward, span, {{"self", self_place}, {"source_member", member_of(source.member)}, {"request", request}});
+    quote(out, kForward, span,
+          {{"self", self_place}, {"source_member", member_of(source.member)}, {"request", request}});
   }
 }
 

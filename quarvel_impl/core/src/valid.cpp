@@ -26,7 +26,7 @@ const Field* first_with_source_attr(const std::vector<Field>& fields) {
 
 bool is_static_lifetime(const TokenStream& ts, uint32_t tick) { return lifetime_text(ts, tick) == "'static"; }
 
-bool contains_non_static_lifetime_at(const TokenStream& ts, const Type& ty, unsigned depth);
+bool contains_non_static_lifetime_at(const TokenStream& ts, const Type& written, unsigned depth);
 
 bool argument_has_non_static_lifetime(const TokenStream& ts, const GenericArgument& arg, unsigned depth) {
   switch (arg.kind) {

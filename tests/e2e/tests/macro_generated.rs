@@ -131,7 +131,10 @@ macro_rules! wrapper {
     };
 }
 
-wrapper!(#[error(transparent)] Transparent(std::io::Error));
+wrapper!(
+    #[error(transparent)]
+    Transparent(std::io::Error)
+);
 
 macro_rules! with_source_field {
     ($name:ident, $field:ident, $msg:literal) => {
