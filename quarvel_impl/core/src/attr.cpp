@@ -70,7 +70,7 @@ Result<bool> rewrite_integer_shorthand(Cursor& c, const Token& lit, const IntLit
   }
   c.advance();
   c.advance();
-  out.ident(binding_name(*value.value), lit.span.resolved_at_call_site());
+  out.ident(binding_name(*value.value), lit.span.location_only());
   return true;
 }
 
@@ -79,7 +79,7 @@ bool rewrite_float_shorthand(Cursor& c, const Token& lit, TokenStream& out) {
   if (!positions) return false;
   c.advance();
   c.advance();
-  out.ident(binding_name(positions->first), lit.span.resolved_at_call_site());
+  out.ident(binding_name(positions->first), lit.span.location_only());
   out.punct('.', Spacing::Alone, lit.span);
   out.literal(unsuffixed_int(positions->second), lit.span);
   return true;
@@ -92,9 +92,10 @@ Result<bool> rewrite_shorthand(Cursor& c, TokenStream& out) {
   if (next == nullptr) return false;
   if (next->is_ident()) {
     if (!is_field_name(*next)) return false;
-    // The field's binding resolves at the call site (see `binding_of`).
+    // Marked location-only: shorthand expansion, which knows the fields, makes
+    // it a use of the field's local that resolves as its binding does.
     Token binding = *next;
-    binding.span = binding.span.resolved_at_call_site();
+    binding.span = binding.span.location_only();
     c.advance();
     c.advance();
     out.push(binding);

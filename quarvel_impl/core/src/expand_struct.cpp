@@ -86,7 +86,7 @@ void forward_to_source(const Field& source, const Token& request, TokenStream& o
   static constexpr auto kForward = QUARVEL_TEMPLATE("#self . #source_member . quarvel_provide ( #request ) ;");
   // `self` resolves at the call site, where the method's parameter is.
   const Span span = member_span(source.member);
-  const auto self_place = self_at(span.resolved_at_call_site());
+  const auto self_place = self_at(span.location_only());
   if (field_is_option(source)) {
     quote(out, kForwardOption, span,
           {{"self", self_place}, {"source_member", member_of(source.member)}, {"request", request}});

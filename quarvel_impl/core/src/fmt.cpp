@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "scan_expr.h"
+#include "span.h"
 #include "syntax/literal.h"
 #include "syntax/quote.h"
 #include "syntax/xid.h"
@@ -177,6 +178,7 @@ class ShorthandRewrite {
  public:
   ShorthandRewrite(Display& display, const std::vector<Field>& fields)
       : display_(display),
+        fields_(fields),
         members_(fields),
         bound_names_(display.args),
         literal_span_(display.format.span),
@@ -288,10 +290,12 @@ class ShorthandRewrite {
     static constexpr auto kBinding = QUARVEL_TEMPLATE("#binding = #local");
     static constexpr auto kAsDisplay = QUARVEL_TEMPLATE(". as_display ()");
     const auto binding_tokens = [&](TokenStream& out) { out.ident(binding, literal_span_); };
-    // A field's local resolves at the call site, as its binding does (see
-    // `binding_of`); any other name means what it means at the literal.
-    const Span local_span = name.position ? literal_span_.resolved_at_call_site() : literal_span_;
-    const auto local_tokens = [&](TokenStream& out) { out.ident(name.local, local_span); };
+    // A field's local resolves as its binding does (see `binding_use`); any
+    // other name means what it means at the literal.
+    const auto local_tokens = [&](TokenStream& out) {
+      if (name.position) return binding_use(fields_[*name.position].member, literal_span_, out);
+      out.ident(name.local, literal_span_);
+    };
 
     if (!trailing_comma_) quote(new_args_, kComma, literal_span_);
     quote(new_args_, kBinding, literal_span_, {{"binding", binding_tokens}, {"local", local_tokens}});
@@ -303,6 +307,7 @@ class ShorthandRewrite {
   }
 
   Display& display_;
+  const std::vector<Field>& fields_;
   MemberMap members_;
   BoundNames bound_names_;
   Span literal_span_;
@@ -345,7 +350,29 @@ std::string_view take_ident(std::string_view& remaining) {
   return ident;
 }
 
+namespace {
+
+// The `.name` shorthands of the arguments (their rewrite marks them with a
+// location-only span) become uses of the named field's local, which resolve
+// as its binding does. Names that are not fields stay the user's tokens.
+void resolve_field_shorthands(TokenStream& args, const std::vector<Field>& fields) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const Token& t = args[i];
+    if (!t.is_ident() || !t.span.is_location_only()) continue;
+    for (const Field& field : fields) {
+      if (!field.member.is_named() || field.member.ident.text != t.text) continue;
+      TokenStream use;
+      binding_use(field.member, t.span, use);
+      args[i] = use[0];
+      break;
+    }
+  }
+}
+
+}  // namespace
+
 void expand_shorthand(Display& display, const std::vector<Field>& fields) {
+  resolve_field_shorthands(display.args, fields);
   std::optional<std::string> value = string_literal_value(display.format.text);
   if (!value) return;
   ShorthandRewrite rewrite(display, fields);

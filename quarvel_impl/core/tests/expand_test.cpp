@@ -464,7 +464,7 @@ TEST(Spans, ProvideSelfResolvesAtTheCallSite) {
   ASSERT_NE(forward, nullptr);
   const Token& self = forward[-4];
   ASSERT_TRUE(self.is_ident("self")) << to_text(out);
-  EXPECT_EQ(self.span, model.ident_span("source").resolved_at_call_site());
+  EXPECT_EQ(self.span, model.ident_span("source").location_only());
   EXPECT_EQ(forward->span, model.ident_span("source"));
 }
 
@@ -582,11 +582,36 @@ TEST(FieldsPat, FormFollowsFirstField) {
   EXPECT_TOKENS(tuple_pat, "( _0 , _1 )");
   // The bindings point at the display attribute's literal, where positions
   // live, and resolve at the call site.
-  EXPECT_EQ(tuple_pat[1].span, member_span(tuple.as_struct().fields[0].member).resolved_at_call_site());
+  EXPECT_EQ(tuple_pat[1].span, member_span(tuple.as_struct().fields[0].member).location_only());
   EXPECT_FALSE(tuple_pat[1].span.is_call_site());
   TokenStream named_pat = fields_pat(named.as_struct().fields);
   EXPECT_TOKENS(named_pat, "{ path , source }");
-  EXPECT_EQ(named_pat[1].span, named.ident_span("path").resolved_at_call_site());
+  // A named field is bound under its name as declared.
+  EXPECT_EQ(named_pat[1].span, named.ident_span("path"));
+}
+
+// The uses of a named field's local in a message (from a placeholder or a
+// `.name` shorthand) are copies of the field's name, so they resolve as the
+// binding does, located where the user wrote them.
+TEST(Spans, MessageUsesOfAFieldResolveAsItsBinding) {
+  Model model(R"(#[error("{path} {}", .path)] struct E { path: String })");
+  ASSERT_TRUE(model.ok());
+  const TokenStream& args = model.as_struct().attrs.display->args;
+  const Span declared = model.ident_span("path", 1);
+  uint32_t declared_index = 0;
+  while (!(model.tokens()[declared_index].is_ident("path") && model.tokens()[declared_index].span == declared)) {
+    ++declared_index;
+  }
+  const Span literal = model.as_struct().attrs.display->format.span;
+  int uses = 0;
+  for (const Token& t : args) {
+    if (!t.is_ident("path")) continue;
+    if (t.span == literal) continue;  // the named argument's name
+    EXPECT_EQ(t.origin, declared_index);
+    EXPECT_TRUE(t.span.is_location_only());
+    ++uses;
+  }
+  EXPECT_EQ(uses, 2) << to_text(args);
 }
 
 TEST(FromInitializer, SourceAndBacktraceEntries) {

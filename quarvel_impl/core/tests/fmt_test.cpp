@@ -210,7 +210,7 @@ TEST(Expand, AppendedTokensAndLiteralCarryTheLiteralSpan) {
     // A field's local (after `=`) resolves at the call site, like its
     // binding; `var`, which names no field, means what it means at the literal.
     const bool local = d.args[i - 1].is_punct('=') && !d.args[i].is_ident("var");
-    const Span expected = local ? literal_span.resolved_at_call_site() : literal_span;
+    const Span expected = local ? literal_span.location_only() : literal_span;
     EXPECT_EQ(d.args[i].span, expected) << "token " << i << ": " << to_text(d.args, {uint32_t(i), uint32_t(i + 1)});
     if (d.args[i].is_group()) {
       EXPECT_EQ(d.args[i].open_span, literal_span);

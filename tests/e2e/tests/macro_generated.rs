@@ -206,6 +206,14 @@ macro_rules! invocation_field {
         pub struct Named {
             $field: u32,
         }
+
+        // The field's binding is its name as declared, so the message's own
+        // expressions may name it directly, from the same origin.
+        #[derive(Debug, quarvel::Error)]
+        #[error("bare {} {}", $field, $field + 1)]
+        pub struct Bare {
+            $field: u32,
+        }
     };
 }
 
@@ -255,4 +263,5 @@ fn messages_from_the_invocation_name_body_fields() {
     assert_eq!(e.to_string(), "4 of /tmp/x");
     assert_eq!(Positions(1, 2).to_string(), "got 2: 1");
     assert_eq!(Named { value: 9 }.to_string(), "field 9");
+    assert_eq!(Bare { value: 4 }.to_string(), "bare 4 5");
 }
