@@ -10,11 +10,16 @@
 //! 5 InputTree:  u32 input index, u32 span (0xFFFFFFFF keeps the tree's own)
 //! ```
 //! A span is a handle: 0 is the call site, otherwise input index * 3 + 1 +
-//! part, where part 0, 1, 2 is a group's whole, opening or closing span.
+//! part, where part 0, 1, 2 is a group's whole, opening or closing span; bit
+//! 31 set asks for that location alone (see `LOCATION_ONLY`).
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
 const KEEP_SPAN: u32 = 0xFFFF_FFFF;
+/// Set in a span handle that asks for the location of the handle below it
+/// alone: the name resolution stays that of the call site for a new token,
+/// and that of the input tree for a cloned one.
+const LOCATION_ONLY: u32 = 0x8000_0000;
 const TRUNCATED: &str = "the output buffer is truncated";
 
 /// A fresh group being filled.
@@ -116,9 +121,7 @@ pub(crate) fn rebuild(
                     return Err(format!("input tree {index} is out of range"));
                 }
                 let mut tree = input[index].clone();
-                if handle != KEEP_SPAN {
-                    tree.set_span(span_at(spans, handle)?);
-                }
+                respan_clone(&mut tree, handle, spans)?;
                 tree
             }
         };
@@ -131,6 +134,23 @@ pub(crate) fn rebuild(
         return Err("unclosed group in the output".to_owned());
     }
     Ok(root.into_iter().collect())
+}
+
+/// Gives a cloned input tree the span that its record asks for: its own
+/// (`KEEP_SPAN`), another one, or another location with its own resolution
+/// (`LOCATION_ONLY`).
+fn respan_clone(tree: &mut TokenTree, handle: u32, spans: &[Span]) -> Result<(), String> {
+    if handle == KEEP_SPAN {
+        return Ok(());
+    }
+    let span = if handle & LOCATION_ONLY == 0 {
+        span_at(spans, handle)?
+    } else {
+        tree.span()
+            .located_at(span_at(spans, handle & !LOCATION_ONLY)?)
+    };
+    tree.set_span(span);
+    Ok(())
 }
 
 /// The little-endian u32 at `at`; the caller has checked that it is there.
@@ -154,13 +174,17 @@ fn token_text(bytes: &[u8], at: usize) -> Result<&str, String> {
 
 /// Handle 0 is the call site; otherwise input index * 3 + 1 + part, where
 /// part 0, 1, 2 is a group's whole, opening or closing span: exactly the
-/// layout of the span table that flattening built.
+/// layout of the span table that flattening built. With `LOCATION_ONLY`
+/// set, the span is that location resolved at the call site (at index 0).
 fn span_at(spans: &[Span], handle: u32) -> Result<Span, String> {
-    let index = handle as usize;
-    if index < spans.len() {
+    let index = (handle & !LOCATION_ONLY) as usize;
+    if index >= spans.len() {
+        return Err(format!("span handle {handle} is out of range"));
+    }
+    if handle & LOCATION_ONLY == 0 {
         Ok(spans[index])
     } else {
-        Err(format!("span handle {handle} is out of range"))
+        Ok(spans[index].resolved_at(spans[0]))
     }
 }
 

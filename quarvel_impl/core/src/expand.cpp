@@ -2,18 +2,30 @@
 
 namespace quarvel {
 
+namespace {
+
+TokenStream generate(const Input& input) {
+  if (input.kind == Input::Kind::Struct) return impl_struct(input.struct_item);
+  return impl_enum(input.enum_item);
+}
+
+}  // namespace
+
+// A declaration rejected by validation hands its model to the fallback, which
+// keeps the `From` impls that do not depend on the rejected part.
 TokenStream derive(const ParsedDecl& node) {
-  Result<TokenStream> expanded = try_expand(node);
-  if (expanded) return std::move(*expanded);
-  return fallback(node, std::move(expanded).error());
+  Result<Input> input = Input::from_parsed(node);
+  if (!input) return fallback(node, std::move(input).error());
+  Status valid = input->validate();
+  if (!valid) return fallback(node, std::move(valid).error(), &*input);
+  return generate(*input);
 }
 
 Result<TokenStream> try_expand(const ParsedDecl& node) {
   Result<Input> input = Input::from_parsed(node);
   if (!input) return std::move(input).error();
   QUARVEL_TRY(input->validate());
-  if (input->kind == Input::Kind::Struct) return impl_struct(input->struct_item);
-  return impl_enum(input->enum_item);
+  return generate(*input);
 }
 
 }  // namespace quarvel

@@ -16,6 +16,14 @@ namespace quarvel {
 // A handle to a span. The core never sees real spans: a handle is either the
 // macro call site or names one input token (by its flat pre-order index) and,
 // for a group, which part of it is meant. The bridge maps handles back.
+//
+// A handle that names an input token may also ask for that token's location
+// only (`location_only`): the name resolution (hygiene) then stays that of
+// what the token is made from, the call site for a token the core creates and
+// the input token for a copy of one. Generated names such as `self`, or a
+// copy of a field's name standing for its binding, so resolve where they are
+// declared, also when the user's token they point at came from elsewhere (a
+// macro's invocation), while diagnostics still point at the user's token.
 class Span {
  public:
   enum class Part : uint8_t { Whole = 0, Open = 1, Close = 2 };
@@ -28,15 +36,23 @@ class Span {
   static constexpr Span from_raw(uint32_t raw) { return Span(raw); }
 
   constexpr bool is_call_site() const { return raw_ == 0; }
+  // This span's location alone (see above).
+  constexpr Span location_only() const { return is_call_site() ? *this : Span(raw_ | kLocationOnly); }
+  constexpr bool is_location_only() const { return (raw_ & kLocationOnly) != 0; }
   // Only meaningful when !is_call_site().
-  constexpr uint32_t input_index() const { return (raw_ - 1) / 3; }
-  constexpr Part part() const { return static_cast<Part>((raw_ - 1) % 3); }
+  constexpr uint32_t input_index() const { return (location() - 1) / 3; }
+  constexpr Part part() const { return static_cast<Part>((location() - 1) % 3); }
   constexpr uint32_t raw() const { return raw_; }
 
   friend constexpr bool operator==(Span, Span) = default;
 
+  // Set in a raw handle that asks for the location alone; input handles stay
+  // below it (see kMaxInputTokens).
+  static constexpr uint32_t kLocationOnly = 0x80000000U;
+
  private:
   constexpr explicit Span(uint32_t raw) : raw_(raw) {}
+  constexpr uint32_t location() const { return raw_ & ~kLocationOnly; }
   uint32_t raw_ = 0;
 };
 
