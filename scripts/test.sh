@@ -287,6 +287,8 @@ extra_checks() {
         run_step "quarvel-expand wrapper (tests/expand/run.sh)" \
             env QUARVEL_EXPAND="$BUILD_DIR/quarvel-expand" bash tests/expand/run.sh
     fi
+    run_step "packages: licences, READMEs, a copied vendor build (tests/package/run.sh)" \
+        bash tests/package/run.sh
     run_step "docs build without warnings (cargo doc -p quarvel)" \
         env RUSTDOCFLAGS="-D warnings" "${STABLE_CARGO[@]}" doc -p quarvel --no-deps
     run_step "demo example tests" "${STABLE_CARGO[@]}" test -p quarvel --example demo

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Checks the two shipped packages as a user or a distribution takes them:
+#   - `cargo package --list` of each names its README and both licence files,
+#     and each licence file is the one at the repository root;
+#   - a copy of the two crate folders, outside this workspace, builds as a
+#     path dependency of a fresh crate (vendoring by copying).
+#
+# The copy builds in a temporary folder with its own target directory.
+set -uo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+passed=0
+failed=0
+check() {
+    local name="$1"
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAIL: $name"
+        return 1
+    fi
+}
+
+lists() { grep -qx "$2" "$1" || { echo "$1 does not list $2"; return 1; }; }
+
+for package in quarvel quarvel_impl; do
+    (cd "$ROOT" && cargo package --list --allow-dirty --offline -p "$package") \
+        >"$WORK/$package.list" 2>"$WORK/$package.err"
+    check "$package: cargo package --list" test $? -eq 0 || cat "$WORK/$package.err"
+    for file in README.md LICENSE-MIT LICENSE-APACHE; do
+        check "$package: packages $file" lists "$WORK/$package.list" "$file"
+    done
+    for file in LICENSE-MIT LICENSE-APACHE; do
+        check "$package: $file is the root's" cmp -s "$ROOT/$file" "$ROOT/$package/$file"
+    done
+done
+
+# Vendoring by copying: the two folders next to each other in another
+# project, with no workspace above them.
+mkdir -p "$WORK/project/vendor" "$WORK/project/app/src"
+cp -R "$ROOT/quarvel" "$ROOT/quarvel_impl" "$WORK/project/vendor/"
+cat >"$WORK/project/app/Cargo.toml" <<'TOML'
+[package]
+name = "vendored_app"
+version = "0.1.0"
+edition = "2021"
+publish = false
+
+[dependencies]
+quarvel = { path = "../vendor/quarvel" }
+TOML
+cat >"$WORK/project/app/src/main.rs" <<'RUST'
+#[derive(quarvel::Error, Debug)]
+#[error("record {index} is malformed")]
+struct Malformed {
+    index: usize,
+}
+
+fn main() {
+    println!("{}", Malformed { index: 7 });
+}
+RUST
+(cd "$WORK/project/app" && CARGO_TARGET_DIR="$WORK/target" cargo run --quiet --offline) \
+    >"$WORK/app.out" 2>"$WORK/app.err"
+check "copied crate folders build and run" test $? -eq 0 || tail -n 20 "$WORK/app.err"
+check "copied crate folders: derived message" grep -qx "record 7 is malformed" "$WORK/app.out"
+
+echo "package: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
