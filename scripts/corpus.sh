@@ -32,6 +32,7 @@ install_packages() {
         echo "note: missing ${missing[*]}; the corpus test will skip what is not there"
         return 0
     fi
+    echo "installing with apt-get (crate sources for the corpus test; apt's output hidden): ${missing[*]}"
     DEBIAN_FRONTEND=noninteractive apt-get update </dev/null >/dev/null &&
         DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}" </dev/null >/dev/null
 }

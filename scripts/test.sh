@@ -1,14 +1,27 @@
 #!/usr/bin/env bash
 # Runs every test of the repository, from a fresh checkout:
-#   1. installs missing build tools (Debian: one apt-get update, then apt-get install -y);
+#
+#   scripts/test.sh [--quick]
+#
+#   1. installs missing build tools (Debian: one apt-get update, then apt-get install -y;
+#      each install is announced on one line before it runs);
 #   2. builds the C++ core with g++ (CMake + Ninja, into build/) and runs its unit tests;
 #   3. builds it with clang++ (with AddressSanitizer and UndefinedBehaviorSanitizer
 #      where the runtime exists) and runs the unit tests again;
 #   4. runs `cargo test --workspace` on the stable toolchain, then the compile-fail cases;
 #   5. runs the lint checks of generated code (tests/lint/run.sh) when present;
 #   6. runs the nightly-only tests when a nightly toolchain exists.
-# Every step runs even after an earlier one failed; the script exits non-zero if any
-# failed and ends with the line `tests: N passed, N failed` (N counts steps).
+# Between 3 and 4 come the long steps: a sanitizer build of the tests and fuzz
+# targets, three fuzzers for 60 s each, and the corpus test (which installs Debian
+# librust-*-dev packages for their sources).
+# Every step runs even after an earlier one failed. The summary gives each step's
+# result and, where its runner reports them, the number of tests it ran; the script
+# exits non-zero if any step failed and ends with the line
+# `steps: N passed, N failed` (N counts steps, not tests).
+#
+# --quick (or QUARVEL_QUICK=1) skips the long steps: the clang++ sanitizer build,
+# the sanitizer and fuzz builds, the fuzzers and the corpus test. CI never sets it
+# (.ci/run clears it).
 #
 # Environment: QUARVEL_JOBS (parallel jobs, default: number of cores),
 # QUARVEL_BUILD_DIR (default build/), QUARVEL_CLANG_BUILD_DIR (default build-clang/),
@@ -18,6 +31,12 @@ set -uo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT" || exit 1
 
+QUICK="${QUARVEL_QUICK:-0}"
+case "${1:-}" in
+    --quick) QUICK=1 ;;
+    "") ;;
+    *) echo "usage: scripts/test.sh [--quick]" >&2; exit 2 ;;
+esac
 JOBS="${QUARVEL_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 BUILD_DIR="${QUARVEL_BUILD_DIR:-$ROOT/build}"
 CLANG_BUILD_DIR="${QUARVEL_CLANG_BUILD_DIR:-$ROOT/build-clang}"
@@ -55,6 +74,15 @@ skip_step() {
     banner "$1"
     echo "skipped: $2"
     SUMMARY+=("SKIP  $1 ($2)")
+}
+
+# long_step NAME COMMAND...: a step that takes minutes; skipped in quick mode.
+long_step() {
+    if [ "$QUICK" = 1 ]; then
+        skip_step "$1" "quick mode"
+    else
+        run_step "$@"
+    fi
 }
 
 # ---------------------------------------------------------------------------
@@ -101,6 +129,7 @@ apt_install() {
             return 1
         fi
     fi
+    echo "installing with apt-get: $*"
     if [ "$APT_UPDATED" = 0 ]; then
         "${sudo[@]}" apt-get update </dev/null || return 1
         APT_UPDATED=1
@@ -212,8 +241,12 @@ unit_tests() {
 }
 
 core_clang() {
+    if [ "$QUICK" = 1 ]; then
+        skip_step "C++ core: build and unit tests with clang++ and ASan+UBSan ($CLANG_BUILD_DIR)" "quick mode"
+        return
+    fi
     local sanitize=OFF label="clang++"
-    if clang_sanitizers_work || { apt_install libclang-rt-dev >/dev/null 2>&1 && clang_sanitizers_work; }; then
+    if clang_sanitizers_work || { apt_install libclang-rt-dev && clang_sanitizers_work; }; then
         sanitize=ON
         label="clang++ with ASan+UBSan"
     else
@@ -305,9 +338,9 @@ main() {
 
     core_gcc
     core_clang
-    run_step "sanitizer build: unit tests, fuzz targets and replays (ASan+UBSan)" bash scripts/sanitize.sh --quick
-    run_step "fuzz targets, 60 s each (ASan+UBSan)" bash scripts/fuzz.sh --quick
-    run_step "corpus test over Debian crate sources" bash scripts/corpus.sh --quick
+    long_step "sanitizer build: unit tests, fuzz targets and replays (ASan+UBSan)" bash scripts/sanitize.sh --quick
+    long_step "fuzz targets, 60 s each (ASan+UBSan)" bash scripts/fuzz.sh --quick
+    long_step "corpus test over Debian crate sources" bash scripts/corpus.sh --quick
 
     if find_cargo; then
         choose_cargo_home
@@ -327,7 +360,9 @@ main() {
 
     banner "summary"
     printf '%s\n' "${SUMMARY[@]}"
-    echo "tests: $PASSED passed, $FAILED failed"
+    [ "$QUICK" = 1 ] && echo "quick mode: the long steps were skipped; run without --quick for all of them"
+    echo "tests run inside the steps: $TESTS_PASSED passed, $TESTS_FAILED failed (counted in $TESTS_COUNTED steps)"
+    echo "steps: $PASSED passed, $FAILED failed"
     [ "$FAILED" -eq 0 ]
 }
 
