@@ -67,7 +67,9 @@
 //!   precedence over the field of the same name.
 //! - `{{` and `}}` are literal braces, and a name that is not a field refers
 //!   to whatever that name means where the type is declared (a constant, a
-//!   const generic parameter).
+//!   static, a const generic parameter). A misspelt field name is therefore
+//!   reported by the compiler as ``cannot find value `indx` in this scope``,
+//!   underlining the message.
 //!
 //! ```
 //! use quarvel::Error;

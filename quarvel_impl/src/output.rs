@@ -10,11 +10,13 @@
 //! 5 InputTree:  u32 input index, u32 span (0xFFFFFFFF keeps the tree's own)
 //! ```
 //! A span is a handle: 0 is the call site, otherwise input index * 3 + 1 +
-//! part, where part 0, 1, 2 is a group's whole, opening or closing span.
+//! part, where part 0, 1, 2 is a group's whole, opening or closing span. Bit 30
+//! set asks for that span's location with names resolved at the mixed site.
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
 const KEEP_SPAN: u32 = 0xFFFF_FFFF;
+const MIXED_SITE: u32 = 1 << 30;
 const TRUNCATED: &str = "the output buffer is truncated";
 
 /// A fresh group being filled.
@@ -154,13 +156,17 @@ fn token_text(bytes: &[u8], at: usize) -> Result<&str, String> {
 
 /// Handle 0 is the call site; otherwise input index * 3 + 1 + part, where
 /// part 0, 1, 2 is a group's whole, opening or closing span: exactly the
-/// layout of the span table that flattening built.
+/// layout of the span table that flattening built. With `MIXED_SITE` set, the
+/// span keeps its location and resolves names at the mixed site.
 fn span_at(spans: &[Span], handle: u32) -> Result<Span, String> {
-    let index = handle as usize;
-    if index < spans.len() {
+    let index = (handle & !MIXED_SITE) as usize;
+    if index >= spans.len() {
+        return Err(format!("span handle {handle} is out of range"));
+    }
+    if handle & MIXED_SITE == 0 {
         Ok(spans[index])
     } else {
-        Err(format!("span handle {handle} is out of range"))
+        Ok(spans[index].resolved_at(Span::mixed_site()))
     }
 }
 

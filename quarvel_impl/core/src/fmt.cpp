@@ -240,7 +240,7 @@ class ShorthandRewrite {
     static constexpr auto kBinding = QUARVEL_TEMPLATE("#binding = #local");
     static constexpr auto kAsDisplay = QUARVEL_TEMPLATE(". as_display ()");
     const auto binding_tokens = [&](TokenStream& out) { out.ident(binding, literal_span_); };
-    const auto local_tokens = [&](TokenStream& out) { out.ident(name.local, literal_span_); };
+    const auto local_tokens = [&](TokenStream& out) { out.ident(name.local, local_span(name)); };
 
     if (!trailing_comma_) quote(new_args_, kComma, literal_span_);
     quote(new_args_, kBinding, literal_span_, {{"binding", binding_tokens}, {"local", local_tokens}});
@@ -249,6 +249,23 @@ class ShorthandRewrite {
       adapter_ = true;
     }
     trailing_comma_ = false;
+  }
+
+  // Where the value of a binding is looked up. A name that is no field of the
+  // type (a constant, a static, a const parameter, or a misspelt field) is
+  // resolved at the mixed site: items still resolve as at the literal, but
+  // the compiler, finding no such value, no longer suggests a similarly
+  // named field binding as a replacement for the whole format string (which
+  // would turn `#[error("{indx}")]` into `#[error(index)]`). The fmt
+  // function's own `_0`, `_1`, ... stay visible, as at the literal.
+  Span local_span(const PlaceholderName& name) const {
+    if (name.position || is_positional_local(name.local)) return literal_span_;
+    return literal_span_.resolved_at_mixed_site();
+  }
+
+  static bool is_positional_local(std::string_view local) {
+    return local.size() > 1 && local[0] == '_' &&
+           std::all_of(local.begin() + 1, local.end(), [](char c) { return is_ascii_digit(c); });
   }
 
   Display& display_;

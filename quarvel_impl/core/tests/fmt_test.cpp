@@ -194,6 +194,31 @@ TEST(Expand, AppendedTokensAndLiteralCarryTheLiteralSpan) {
   }
 }
 
+// A name that is no field is looked up at the mixed site, located at the
+// literal; fields and the fmt function's tuple bindings resolve at the literal.
+TEST(Expand, NonFieldNamesResolveAtTheMixedSite) {
+  Display d = display_of(R"("{indx} {index} {_1} {LIMIT}")");
+  const Span literal_span = d.format.span;
+  const Span mixed = literal_span.resolved_at_mixed_site();
+  expand_shorthand(d, fields_of("index"));
+
+  EXPECT_TOKENS(d.args, ", indx = indx, index = index.as_display(), _1 = _1, LIMIT = LIMIT");
+  size_t locals = 0;
+  for (size_t i = 1; i < d.args.size(); ++i) {
+    const Token& t = d.args[i];
+    if (!t.is_ident() || !d.args[i - 1].is_punct('=')) {
+      EXPECT_EQ(t.span, literal_span) << "token " << i;
+      continue;
+    }
+    ++locals;
+    const bool field_or_binding = t.text == "index" || t.text == "_1";
+    EXPECT_EQ(t.span, field_or_binding ? literal_span : mixed) << t.text;
+  }
+  EXPECT_EQ(locals, 4u);
+  EXPECT_EQ(mixed.input_index(), literal_span.input_index());
+  EXPECT_FALSE(mixed.is_call_site());
+}
+
 TEST(Expand, StopKeepsTheUsersLiteralAndEarlierState) {
   Display d = display_of(R"("{a} {99999999999}")");
   d.bound_uses = {{3, T::Octal}};

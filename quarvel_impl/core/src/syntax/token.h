@@ -14,6 +14,11 @@ namespace quarvel {
 // A handle to a span. The core never sees real spans: a handle is either the
 // macro call site or names one input token (by its flat pre-order index) and,
 // for a group, which part of it is meant. The bridge maps handles back.
+//
+// A handle may also ask for the span's location with the names in it resolved
+// at the macro's mixed site (`Span::resolved_at(Span::mixed_site())`): local
+// variables of the user's code are then not visible, and the compiler offers
+// no similarly named local as a replacement for the whole spanned token.
 class Span {
  public:
   enum class Part : uint8_t { Whole = 0, Open = 1, Close = 2 };
@@ -25,16 +30,22 @@ class Span {
   }
   static constexpr Span from_raw(uint32_t raw) { return Span(raw); }
 
-  constexpr bool is_call_site() const { return raw_ == 0; }
+  // The same location, names resolved at the mixed site.
+  constexpr Span resolved_at_mixed_site() const { return Span(raw_ | kMixedSiteBit); }
+
+  constexpr bool is_call_site() const { return location() == 0; }
   // Only meaningful when !is_call_site().
-  constexpr uint32_t input_index() const { return (raw_ - 1) / 3; }
-  constexpr Part part() const { return static_cast<Part>((raw_ - 1) % 3); }
+  constexpr uint32_t input_index() const { return (location() - 1) / 3; }
+  constexpr Part part() const { return static_cast<Part>((location() - 1) % 3); }
   constexpr uint32_t raw() const { return raw_; }
 
   friend constexpr bool operator==(Span, Span) = default;
 
  private:
+  // Above every location handle (at most kMaxInputTokens * 3 + 3).
+  static constexpr uint32_t kMixedSiteBit = uint32_t{1} << 30;
   constexpr explicit Span(uint32_t raw) : raw_(raw) {}
+  constexpr uint32_t location() const { return raw_ & ~kMixedSiteBit; }
   uint32_t raw_ = 0;
 };
 
