@@ -50,7 +50,7 @@ corpus_dirs() {
 
 main() {
     install_packages || echo "warning: could not install the crate packages"
-    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja >/dev/null && ninja -C "$BUILD_DIR" corpus_test >/dev/null || {
+    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DQUARVEL_TESTS=ON >/dev/null && ninja -C "$BUILD_DIR" corpus_test >/dev/null || {
         ninja -C "$BUILD_DIR" corpus_test | tail -n 20
         exit 1
     }

@@ -217,7 +217,7 @@ cmake_build() {
     shift 2
     # -k 0: build every target that can be built, so one broken file does not
     # hide the results of the unit tests that do build.
-    CXX="$cxx" cmake -S "$ROOT" -B "$dir" -G Ninja "$@" && ninja -C "$dir" -j "$JOBS" -k 0
+    CXX="$cxx" cmake -S "$ROOT" -B "$dir" -G Ninja -DQUARVEL_TESTS=ON "$@" && ninja -C "$dir" -j "$JOBS" -k 0
 }
 
 run_ctest() {
