@@ -1,6 +1,7 @@
 //! Detects whether the compiler accepts the unstable generic member access of
-//! `std::error::Error` (`provide` and `Request`). When it does, the crate is
-//! built with `--cfg quarvel_nightly` and offers `QuarvelProvide`.
+//! `core::error::Error` (`provide` and `Request`). When it does, the crate is
+//! built with `--cfg quarvel_nightly`: it offers `QuarvelProvide`, and
+//! `provide_fn!` keeps the `provide` methods the derive generates.
 
 use std::env;
 use std::fs;
@@ -8,13 +9,14 @@ use std::path::PathBuf;
 use std::process::{Command, Stdio};
 
 const PROBE: &str = r#"
+#![no_std]
 #![feature(error_generic_member_access)]
 
-use std::error::{Error, Request};
-use std::fmt::{self, Debug, Display};
+use core::error::{Error, Request};
+use core::fmt::{self, Debug, Display};
 
 struct Probe {
-    backtrace: std::backtrace::Backtrace,
+    code: u32,
 }
 
 impl Debug for Probe {
@@ -31,7 +33,7 @@ impl Display for Probe {
 
 impl Error for Probe {
     fn provide<'a>(&'a self, request: &mut Request<'a>) {
-        request.provide_ref::<std::backtrace::Backtrace>(&self.backtrace);
+        request.provide_ref::<u32>(&self.code);
     }
 }
 
@@ -39,8 +41,8 @@ pub fn forward<'a>(error: &'a (dyn Error + 'static), request: &mut Request<'a>) 
     error.provide(request);
 }
 
-pub fn request<'a>(error: &'a (dyn Error + 'static)) -> Option<&'a std::backtrace::Backtrace> {
-    std::error::request_ref::<std::backtrace::Backtrace>(error)
+pub fn request<'a>(error: &'a (dyn Error + 'static)) -> Option<&'a u32> {
+    core::error::request_ref::<u32>(error)
 }
 "#;
 

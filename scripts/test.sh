@@ -8,7 +8,8 @@
 #   2. builds the C++ core with g++ (CMake + Ninja, into build/) and runs its unit tests;
 #   3. builds it with clang++ (with AddressSanitizer and UndefinedBehaviorSanitizer
 #      where the runtime exists) and runs the unit tests again;
-#   4. runs `cargo test --workspace` on the stable toolchain, then the compile-fail cases;
+#   4. runs `cargo test --workspace` on the stable toolchain, then the compile-fail cases
+#      and the `#![no_std]` crate on its own;
 #   5. runs the lint checks of generated code (tests/lint/run.sh) when present;
 #   6. runs the nightly-only tests when a nightly toolchain exists.
 # Between 3 and 4 come the long steps: a sanitizer build of the tests and fuzz
@@ -265,6 +266,13 @@ compile_fail_tests() {
     run_step "compile-fail cases (stable)" "${STABLE_CARGO[@]}" test -p ui
 }
 
+# The `#![no_std]` test crate, built and tested on its own: alone it pulls in
+# quarvel without its `std` feature, which `--workspace` would turn on.
+no_std_tests() {
+    run_step "no_std crate: build and test alone (cargo test -p quarvel_no_std)" \
+        "${STABLE_CARGO[@]}" test -p quarvel_no_std
+}
+
 # The published proc-macro crate must hold every source it needs: cargo
 # packages it and builds the package on its own.
 package_check() {
@@ -347,6 +355,7 @@ main() {
         if choose_stable_cargo; then
             cargo_tests
             compile_fail_tests
+            no_std_tests
             package_check
             extra_checks
         else

@@ -1,9 +1,11 @@
 //! `as_display`: the value a `{field}` placeholder formats. Paths are shown
 //! through `Path::display`; every other `Display` type is shown as itself, so
 //! that a later `{field:?}` or `{field:x}` on the same binding still finds
-//! the field's own formatting traits.
+//! the field's own formatting traits. The path adapters exist only with the
+//! `std` feature, since `Path` lives in `std`.
 
-use std::fmt::Display;
+use core::fmt::Display;
+#[cfg(feature = "std")]
 use std::path::{self, Path, PathBuf};
 
 pub trait AsDisplay<'a> {
@@ -23,6 +25,7 @@ impl<'a, T: Display + ?Sized + 'a> AsDisplay<'a> for &T {
     }
 }
 
+#[cfg(feature = "std")]
 impl<'a> AsDisplay<'a> for Path {
     type Target = path::Display<'a>;
 
@@ -32,6 +35,7 @@ impl<'a> AsDisplay<'a> for Path {
     }
 }
 
+#[cfg(feature = "std")]
 impl<'a> AsDisplay<'a> for PathBuf {
     type Target = path::Display<'a>;
 

@@ -2,8 +2,8 @@
 //! `Error::source` returns, whether the field holds a concrete error, a
 //! generic one, or a (boxed) trait object.
 
-use std::error::Error;
-use std::panic::UnwindSafe;
+use core::error::Error;
+use core::panic::UnwindSafe;
 
 pub trait AsDynError<'a> {
     fn as_dyn_error(&self) -> &(dyn Error + 'a);

@@ -1,5 +1,5 @@
-//! Derive [`std::error::Error`], [`Display`](core::fmt::Display) and
-//! [`From`] for your own error types.
+//! Derive [`Error`](core::error::Error), [`Display`](core::fmt::Display) and
+//! [`From`] for your own error types, in `std` and `#![no_std]` crates.
 //!
 //! Put `#[derive(Error)]` on a struct or an enum, write its message in an
 //! `#[error("...")]` attribute, and mark the field that caused it with
@@ -49,7 +49,7 @@
 //!
 //! On a struct, or on each variant of an enum, `#[error("format", args...)]`
 //! is the body of `Display`: it takes the same format strings and arguments
-//! as [`format!`], with shorthands for the type's own fields.
+//! as [`format!`](std::format), with shorthands for the type's own fields.
 //!
 //! - `{name}` shows the named field `name`; `{0}`, `{1}`, ... show the fields
 //!   of a tuple struct or tuple variant.
@@ -131,7 +131,7 @@
 //!
 //! # The cause: `#[source]`
 //!
-//! The field marked `#[source]` is what [`Error::source`](std::error::Error::source)
+//! The field marked `#[source]` is what [`Error::source`](core::error::Error::source)
 //! returns, so that reporters can walk the chain of causes. A field named
 //! `source` is the source without the attribute. The field may hold any
 //! error type, a `Box<dyn Error + Send + Sync>`, or an `Option` of either
@@ -236,26 +236,48 @@
 //! # Backtraces and `provide`
 //!
 //! A field marked `#[backtrace]`, or a field whose type is named `Backtrace`
-//! (`std::backtrace::Backtrace`), is offered through the
-//! [`Error::provide`](std::error::Error) method, so a reporter can ask any
-//! error in a chain for its backtrace with `std::error::request_ref`. When the
-//! source field is itself marked `#[backtrace]`, the request is handed on to
-//! the source instead, which then offers its own backtrace. A
-//! `#[backtrace]` field may also be an `Option<Backtrace>`.
-//!
-//! When a `#[from]` field stands beside a separate backtrace field, the
+//! (`std::backtrace::Backtrace`), is the error's backtrace. Such a field
+//! works on every compiler: when a `#[from]` field stands beside it, the
 //! generated `From` implementation captures a new backtrace
 //! ([`Backtrace::capture`](std::backtrace::Backtrace::capture)) into it, so
-//! `?` records where the conversion happened.
+//! `?` records where the conversion happened, and you read the field like
+//! any other. A `#[backtrace]` field may also be an `Option<Backtrace>`,
+//! which `From` fills with `Some`.
 //!
-//! `provide` is not yet a stable part of the standard library (the
-//! `error_generic_member_access` feature), so types with a backtrace field
-//! need a nightly compiler (or `RUSTC_BOOTSTRAP=1`) and
-//! `#![feature(error_generic_member_access)]` in your crate. This crate
-//! detects at build time whether the compiler accepts the feature and turns
-//! on its support on its own; enable the `nightly` feature of `quarvel` to
-//! make the build fail with a clear message where the compiler does not.
-//! Everything else works on stable compilers.
+//! ```
+//! # #![cfg_attr(quarvel_nightly, feature(error_generic_member_access))]
+//! use quarvel::Error;
+//! use std::backtrace::Backtrace;
+//!
+//! #[derive(Error, Debug)]
+//! #[error("read failed")]
+//! pub struct ReadError {
+//!     #[from]
+//!     source: std::io::Error,
+//!     backtrace: Backtrace, // captured by `From`
+//! }
+//!
+//! fn read() -> Result<(), ReadError> {
+//!     Err(std::io::Error::other("disk gone"))?
+//! }
+//!
+//! let error = read().unwrap_err();
+//! assert_eq!(error.to_string(), "read failed");
+//! // Captured where `?` converted, when RUST_BACKTRACE or RUST_LIB_BACKTRACE asks for it.
+//! eprintln!("{}", error.backtrace);
+//! ```
+//!
+//! On a compiler that accepts the unstable `error_generic_member_access`
+//! feature (nightly, or `RUSTC_BOOTSTRAP=1`), the backtrace is also offered
+//! through the [`Error::provide`](core::error::Error) method, so a reporter
+//! can ask any error in a chain for its backtrace with
+//! `core::error::request_ref`. When the source field is itself marked
+//! `#[backtrace]`, the request is handed on to the source instead, which
+//! then offers its own backtrace. This crate detects at build time whether
+//! the compiler accepts the feature and generates `provide` only then; your
+//! crate needs `#![feature(error_generic_member_access)]` on such a
+//! compiler. Enable the `nightly` feature of `quarvel` to make the build fail
+//! with a clear message where the compiler does not accept it.
 //!
 //! ```
 //! # #![cfg_attr(quarvel_nightly, feature(error_generic_member_access))]
@@ -398,6 +420,11 @@
 //!
 //! # Cargo features
 //!
+//! - `std` (default): the display adapters for `Path` and `PathBuf` fields.
+//!   Without it the crate is `#![no_std]`, and the derive still writes every
+//!   implementation for `#![no_std]` crates: it names the error trait as
+//!   `core::error::Error` (stable since Rust 1.81), which is the same trait
+//!   as `std::error::Error`. Backtrace fields need `std`, as `Backtrace` does.
 //! - `nightly`: require `provide` support (see
 //!   [Backtraces and `provide`](#backtraces-and-provide)). Without it the
 //!   support is still turned on whenever the compiler accepts it.
@@ -407,7 +434,13 @@
 //! The repository's `quarvel-expand` tool prints what the derive makes of the
 //! declarations in a Rust file, without running the compiler.
 
+#![no_std]
 #![cfg_attr(quarvel_nightly, feature(error_generic_member_access))]
+// The documentation links to `std` items, which a build without `std` cannot see.
+#![cfg_attr(not(feature = "std"), allow(rustdoc::broken_intra_doc_links))]
+
+#[cfg(feature = "std")]
+extern crate std;
 
 #[cfg(all(feature = "nightly", not(quarvel_nightly)))]
 compile_error!(
@@ -415,7 +448,8 @@ compile_error!(
      `#![feature(error_generic_member_access)]` (a nightly toolchain, or RUSTC_BOOTSTRAP=1)"
 );
 
-/// Derives `std::error::Error`, and `Display` and `From` where asked for.
+/// Derives `core::error::Error` (the same trait as `std::error::Error`), and
+/// `Display` and `From` where asked for.
 ///
 /// Helper attributes, described with examples in the [crate documentation](crate):
 ///
@@ -425,7 +459,7 @@ compile_error!(
 /// | `#[error(transparent)]` | struct, enum, variant | forwards `Display` and `source` to the only field |
 /// | `#[source]` | field | the field `source()` returns (a field named `source` is one by default) |
 /// | `#[from]` | field | the source, plus `impl From<FieldType>` |
-/// | `#[backtrace]` | field | offered through `provide` (a `Backtrace` field is one by default); nightly only |
+/// | `#[backtrace]` | field | the backtrace, filled by `From` and, on nightly, offered through `provide` (a `Backtrace` field is one by default) |
 ///
 /// ```
 /// use quarvel::Error;
@@ -447,6 +481,7 @@ mod as_display;
 mod as_dyn_error;
 #[cfg(quarvel_nightly)]
 mod provide;
+mod provide_fn;
 
 /// Items named by the generated code. Not part of the public interface.
 ///
@@ -455,6 +490,7 @@ mod provide;
 /// for in every `cargo check`, and the module is hidden anyway.
 #[doc(hidden)]
 pub mod __private {
+    pub use crate::__quarvel_provide_fn as provide_fn;
     pub use crate::as_display::AsDisplay;
     pub use crate::as_dyn_error::AsDynError;
     #[cfg(quarvel_nightly)]

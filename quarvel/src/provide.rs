@@ -1,7 +1,7 @@
 //! `quarvel_provide`: hands a `provide` request on to a source error. Only
 //! built when the compiler accepts `error_generic_member_access`.
 
-use std::error::{Error, Request};
+use core::error::{Error, Request};
 
 pub trait QuarvelProvide {
     fn quarvel_provide<'a>(&'a self, request: &mut Request<'a>);

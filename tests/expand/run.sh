@@ -63,7 +63,7 @@ fi
 "$WRAPPER" "$HERE/rejected.rs" >"$WORK/rejected.out" 2>"$WORK/rejected.err"
 check "rejected item: exit status" status_is $? 1
 check "rejected item: diagnostic" grep -q "rejected.rs:6:1: error: not expected here; the #\[from\] attribute belongs on a specific field" "$WORK/rejected.err"
-check "rejected item: other code" grep -q "impl std::error::Error for Fine" "$WORK/rejected.out"
+check "rejected item: other code" grep -q "impl ::core::error::Error for Fine" "$WORK/rejected.out"
 check "rejected item: no code for it" bash -c '! grep -q Misplaced "$1"' _ "$WORK/rejected.out"
 
 "$WRAPPER" "$WORK/missing.rs" >/dev/null 2>&1

@@ -4,7 +4,7 @@
 # The crate denies warnings, so a lint the derive's output trips there fails too.
 #
 #   tests/hygiene/run.sh              stable toolchain
-#   tests/hygiene/run.sh --nightly    also the types with backtrace fields
+#   tests/hygiene/run.sh --nightly    nightly toolchain: also the generated `provide` methods
 #
 # CARGO_TARGET_DIR is honoured (default: tests/hygiene/target).
 set -euo pipefail

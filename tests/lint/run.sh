@@ -5,7 +5,7 @@
 # Any lint that fires (from the derive's output or otherwise) fails the run.
 #
 #   tests/lint/run.sh              stable toolchain
-#   tests/lint/run.sh --nightly    also the types with backtrace fields
+#   tests/lint/run.sh --nightly    nightly toolchain: also the generated `provide` methods
 #
 # CARGO_TARGET_DIR is honoured (default: tests/lint/target).
 set -euo pipefail

@@ -2,6 +2,8 @@
 # Checks the two shipped packages as a user or a distribution takes them:
 #   - `cargo package --list` of each names its README and both licence files,
 #     and each licence file is the one at the repository root;
+#   - the package keys each manifest spells out (so that a copy builds
+#     outside the workspace) agree with the workspace's;
 #   - a copy of the two crate folders, outside this workspace, builds as a
 #     path dependency of a fresh crate (vendoring by copying).
 #
@@ -26,6 +28,18 @@ check() {
 
 lists() { grep -qx "$2" "$1" || { echo "$1 does not list $2"; return 1; }; }
 
+# toml_value FILE TABLE KEY: the quoted value of KEY in [TABLE] of FILE.
+toml_value() {
+    awk -v table="[$2]" -v key="$3" '/^\[/ { in_table = ($0 == table) }
+        in_table && $1 == key && $2 == "=" { sub(/^[^"]*"/, ""); sub(/".*/, ""); print; exit }' "$1"
+}
+agrees() {
+    local ours theirs
+    ours="$(toml_value "$ROOT/$1/Cargo.toml" package "$2")"
+    theirs="$(toml_value "$ROOT/Cargo.toml" workspace.package "$2")"
+    [ -n "$ours" ] && [ "$ours" = "$theirs" ] || { echo "$1: $2 is '$ours', the workspace's '$theirs'"; return 1; }
+}
+
 for package in quarvel quarvel_impl; do
     (cd "$ROOT" && cargo package --list --allow-dirty --offline -p "$package") \
         >"$WORK/$package.list" 2>"$WORK/$package.err"
@@ -35,6 +49,9 @@ for package in quarvel quarvel_impl; do
     done
     for file in LICENSE-MIT LICENSE-APACHE; do
         check "$package: $file is the root's" cmp -s "$ROOT/$file" "$ROOT/$package/$file"
+    done
+    for key in version edition license rust-version; do
+        check "$package: $key as in the workspace" agrees "$package" "$key"
     done
 done
 

@@ -175,7 +175,7 @@ def main():
         raise SystemExit("expansion failed: %s" % tokens)
     text = decode(tokens["Ok"])
     print("expansion:", text)
-    expected = ["impl std :: error :: Error for Bad", "impl :: core :: fmt :: Display for Bad", '"bad {_0}"']
+    expected = ["impl :: core :: error :: Error for Bad", "impl :: core :: fmt :: Display for Bad", '"bad {_0}"']
     missing = [piece for piece in expected if piece not in text]
     if listed["ListMacros"] != {"Ok": [["Error", "CustomDerive"]]} or missing:
         raise SystemExit("unexpected answer; missing: %s" % missing)

@@ -32,7 +32,7 @@ auto variant_path(const EnumItem& item, const Variant& variant) {
 // --- source ---------------------------------------------------------------
 
 void transparent_source_arm(const EnumItem& item, const Variant& variant, TokenStream& out) {
-  static constexpr auto kCall = QUARVEL_TEMPLATE("std::error::Error::source ( transparent . as_dyn_error ( ) )");
+  static constexpr auto kCall = QUARVEL_TEMPLATE("::core::error::Error::source ( transparent . as_dyn_error ( ) )");
   static constexpr auto kArm = QUARVEL_TEMPLATE("#path { #member : transparent } => #transparent_call ,");
   const auto transparent_call = [&](TokenStream& o) { quote(o, kCall, variant.attrs.transparent->keyword_span); };
   quote(out, kArm, Span::call_site(),
@@ -70,7 +70,7 @@ void source_arm(const EnumItem& item, const Variant& variant, TokenStream& out) 
 
 void source_fn(const EnumItem& item, TokenStream& out) {
   static constexpr auto kSourceFn = QUARVEL_TEMPLATE(
-      "fn source ( & self ) -> ::core::option::Option < & ( dyn std::error::Error + 'static ) > { "
+      "fn source ( & self ) -> ::core::option::Option < & ( dyn ::core::error::Error + 'static ) > { "
       "  use quarvel::__private::AsDynError as _ ; "
       "  #[allow(deprecated)] "
       "  match self { "
@@ -161,12 +161,17 @@ void provide_arm(const EnumItem& item, const Variant& variant, const Token& requ
   }
 }
 
+// `provide` is unstable: the method is written inside the support crate's
+// `provide_fn!`, which keeps it where the compiler offers `provide` and drops
+// it elsewhere. The tokens pass through with their spans.
 void provide_fn(const EnumItem& item, TokenStream& out) {
   static constexpr auto kProvideFn = QUARVEL_TEMPLATE(
-      "fn provide < '_request > ( & '_request self , #request : & mut std::error::Request < '_request > ) { "
-      "  #[allow(deprecated)] "
-      "  match self { "
-      "    #provide_arms "
+      "quarvel::__private::provide_fn! { "
+      "  fn provide < '_request > ( & '_request self , #request : & mut ::core::error::Request < '_request > ) { "
+      "    #[allow(deprecated)] "
+      "    match self { "
+      "      #provide_arms "
+      "    } "
       "  } "
       "}");
   TokenStream request_tokens;
@@ -294,7 +299,7 @@ TokenStream impl_enum(const Enum& input) {
   static constexpr auto kOutput = QUARVEL_TEMPLATE(
       "#[allow(unused_qualifications)] "
       "#[automatically_derived] "
-      "impl #impl_params std::error::Error for #type_ident #type_args #error_where { "
+      "impl #impl_params ::core::error::Error for #type_ident #type_args #error_where { "
       "  #source_fn "
       "  #provide_fn "
       "} "

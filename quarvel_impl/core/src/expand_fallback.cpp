@@ -39,7 +39,7 @@ TokenStream fallback(const ParsedDecl& node, const CompileError& error) {
       "#compile_errors "
       "#[allow(unused_qualifications)] "
       "#[automatically_derived] "
-      "impl #impl_params std::error::Error for #type_ident #type_args #fallback_where { } "
+      "impl #impl_params ::core::error::Error for #type_ident #type_args #fallback_where { } "
       "#[allow(unused_qualifications)] "
       "#[automatically_derived] "
       "impl #impl_params ::core::fmt::Display for #type_ident #type_args #own_where { "

@@ -140,8 +140,8 @@ TokenStream from_initializer(const Field& from_field, const Field* backtrace_fie
 }
 
 void insert_source_bound(const Attrs& attrs, const std::vector<Field>& fields, InferredBounds& error_bounds) {
-  static constexpr auto kErrorBound = QUARVEL_TEMPLATE("std::error::Error");
-  static constexpr auto kErrorStaticBound = QUARVEL_TEMPLATE("std::error::Error + 'static");
+  static constexpr auto kErrorBound = QUARVEL_TEMPLATE("::core::error::Error");
+  static constexpr auto kErrorStaticBound = QUARVEL_TEMPLATE("::core::error::Error + 'static");
   if (attrs.transparent && !fields.empty()) {
     const Field& only = fields.front();
     if (!only.mentions_type_param) return;

@@ -18,10 +18,10 @@ struct StructItem {
   const Token& type_ident;
 };
 
-// `std::error::Error::source(self.0.as_dyn_error())`, spanned at `transparent`
+// `::core::error::Error::source(self.0.as_dyn_error())`, spanned at `transparent`
 // so that a non-error field is reported there.
 void transparent_source_body(const Struct& input, TokenStream& out) {
-  static constexpr auto kBody = QUARVEL_TEMPLATE("std::error::Error::source ( self . #member . as_dyn_error ( ) )");
+  static constexpr auto kBody = QUARVEL_TEMPLATE("::core::error::Error::source ( self . #member . as_dyn_error ( ) )");
   quote(out, kBody, input.attrs.transparent->keyword_span, {{"member", member_of(input.fields.front().member)}});
 }
 
@@ -41,7 +41,7 @@ void source_field_body(const Field& source, TokenStream& out) {
 
 void source_fn(const Struct& input, TokenStream& out) {
   static constexpr auto kSourceFn = QUARVEL_TEMPLATE(
-      "fn source ( & self ) -> ::core::option::Option < & ( dyn std::error::Error + 'static ) > { "
+      "fn source ( & self ) -> ::core::option::Option < & ( dyn ::core::error::Error + 'static ) > { "
       "  use quarvel::__private::AsDynError as _ ; "
       "  #source_expr "
       "}");
@@ -89,10 +89,15 @@ void provide_own_backtrace(const Field& backtrace, const Token& request, TokenSt
   }
 }
 
+// `provide` is unstable: the method is written inside the support crate's
+// `provide_fn!`, which keeps it where the compiler offers `provide` and drops
+// it elsewhere. The tokens pass through with their spans.
 void provide_fn(const Struct& input, TokenStream& out) {
   static constexpr auto kProvideFn = QUARVEL_TEMPLATE(
-      "fn provide < '_request > ( & '_request self , #request : & mut std::error::Request < '_request > ) { "
-      "  #provide_stmts "
+      "quarvel::__private::provide_fn! { "
+      "  fn provide < '_request > ( & '_request self , #request : & mut ::core::error::Request < '_request > ) { "
+      "    #provide_stmts "
+      "  } "
       "}");
   static constexpr auto kUseProvide = QUARVEL_TEMPLATE("use quarvel::__private::QuarvelProvide as _ ;");
   const Field* backtrace = input.backtrace_field();
@@ -199,7 +204,7 @@ TokenStream impl_struct(const Struct& input) {
   static constexpr auto kOutput = QUARVEL_TEMPLATE(
       "#[allow(unused_qualifications)] "
       "#[automatically_derived] "
-      "impl #impl_params std::error::Error for #type_ident #type_args #error_where { "
+      "impl #impl_params ::core::error::Error for #type_ident #type_args #error_where { "
       "  #source_fn "
       "  #provide_fn "
       "} "

@@ -47,10 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OutputCase{"PlainUnitStruct", "struct E;",
                    R"(#[allow(unused_qualifications)] #[automatically_derived]
-                      impl std::error::Error for E { })"},
+                      impl ::core::error::Error for E { })"},
         OutputCase{"EnumWithoutVariants", "enum E {}",
                    R"(#[allow(unused_qualifications)] #[automatically_derived]
-                      impl std::error::Error for E { }
+                      impl ::core::error::Error for E { }
                       #[allow(unused_qualifications)] #[automatically_derived]
                       impl ::core::fmt::Display for E {
                         fn fmt ( & self , __formatter : & mut ::core::fmt::Formatter ) -> ::core::fmt::Result {
@@ -60,10 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
                       })"},
         OutputCase{"TransparentStructWithFrom", "#[error(transparent)] struct E(#[from] io::Error);",
                    R"(#[allow(unused_qualifications)] #[automatically_derived]
-                      impl std::error::Error for E {
-                        fn source ( & self ) -> ::core::option::Option < & ( dyn std::error::Error + 'static ) > {
+                      impl ::core::error::Error for E {
+                        fn source ( & self ) -> ::core::option::Option < & ( dyn ::core::error::Error + 'static ) > {
                           use quarvel::__private::AsDynError as _ ;
-                          std::error::Error::source ( self . 0 . as_dyn_error ( ) )
+                          ::core::error::Error::source ( self . 0 . as_dyn_error ( ) )
                         }
                       }
                       #[allow(unused_qualifications)] #[automatically_derived]
@@ -80,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                       })"},
         OutputCase{"OptionSourceStruct", "#[error(\"x\")] struct E { source: Option<io::Error> }",
                    R"(#[allow(unused_qualifications)] #[automatically_derived]
-                      impl std::error::Error for E {
-                        fn source ( & self ) -> ::core::option::Option < & ( dyn std::error::Error + 'static ) > {
+                      impl ::core::error::Error for E {
+                        fn source ( & self ) -> ::core::option::Option < & ( dyn ::core::error::Error + 'static ) > {
                           use quarvel::__private::AsDynError as _ ;
                           ::core::option::Option::Some ( self . source . as_ref ( ) ? . as_dyn_error ( ) )
                         }
@@ -97,15 +97,17 @@ INSTANTIATE_TEST_SUITE_P(
                       })"},
         OutputCase{"FromWithDistinctBacktrace", "#[error(\"x\")] struct E(#[from] io::Error, Backtrace);",
                    R"(#[allow(unused_qualifications)] #[automatically_derived]
-                      impl std::error::Error for E {
-                        fn source ( & self ) -> ::core::option::Option < & ( dyn std::error::Error + 'static ) > {
+                      impl ::core::error::Error for E {
+                        fn source ( & self ) -> ::core::option::Option < & ( dyn ::core::error::Error + 'static ) > {
                           use quarvel::__private::AsDynError as _ ;
                           ::core::option::Option::Some ( self . 0 . as_dyn_error ( ) )
                         }
-                        fn provide < '_request > ( & '_request self , request : & mut std::error::Request < '_request > ) {
-                          use quarvel::__private::QuarvelProvide as _ ;
-                          self . 0 . quarvel_provide ( request ) ;
-                          request . provide_ref :: < std::backtrace::Backtrace > ( & self . 1 ) ;
+                        quarvel::__private::provide_fn! {
+                          fn provide < '_request > ( & '_request self , request : & mut ::core::error::Request < '_request > ) {
+                            use quarvel::__private::QuarvelProvide as _ ;
+                            self . 0 . quarvel_provide ( request ) ;
+                            request . provide_ref :: < std::backtrace::Backtrace > ( & self . 1 ) ;
+                          }
                         }
                       }
                       #[allow(unused_qualifications)] #[automatically_derived]
@@ -128,13 +130,13 @@ INSTANTIATE_TEST_SUITE_P(
             "EnumSourceAndTransparentArms",
             R"(enum E { #[error("a")] A, #[error(transparent)] Other(Inner), #[error("b")] B(#[source] io::Error) })",
             R"(#[allow(unused_qualifications)] #[automatically_derived]
-                      impl std::error::Error for E {
-                        fn source ( & self ) -> ::core::option::Option < & ( dyn std::error::Error + 'static ) > {
+                      impl ::core::error::Error for E {
+                        fn source ( & self ) -> ::core::option::Option < & ( dyn ::core::error::Error + 'static ) > {
                           use quarvel::__private::AsDynError as _ ;
                           #[allow(deprecated)]
                           match self {
                             E :: A { .. } => ::core::option::Option::None ,
-                            E :: Other { 0 : transparent } => std::error::Error::source ( transparent . as_dyn_error ( ) ) ,
+                            E :: Other { 0 : transparent } => ::core::error::Error::source ( transparent . as_dyn_error ( ) ) ,
                             E :: B { 0 : source , .. } => ::core::option::Option::Some ( source . as_dyn_error ( ) ) ,
                           }
                         }
@@ -152,13 +154,13 @@ INSTANTIATE_TEST_SUITE_P(
                       })"},
         OutputCase{"GenericTransparentEnum", "enum E<T> { #[error(transparent)] Other(T) }",
                    R"(#[allow(unused_qualifications)] #[automatically_derived]
-                      impl < T > std::error::Error for E < T >
-                      where T : std::error::Error , Self : ::core::fmt::Debug + ::core::fmt::Display {
-                        fn source ( & self ) -> ::core::option::Option < & ( dyn std::error::Error + 'static ) > {
+                      impl < T > ::core::error::Error for E < T >
+                      where T : ::core::error::Error , Self : ::core::fmt::Debug + ::core::fmt::Display {
+                        fn source ( & self ) -> ::core::option::Option < & ( dyn ::core::error::Error + 'static ) > {
                           use quarvel::__private::AsDynError as _ ;
                           #[allow(deprecated)]
                           match self {
-                            E :: Other { 0 : transparent } => std::error::Error::source ( transparent . as_dyn_error ( ) ) ,
+                            E :: Other { 0 : transparent } => ::core::error::Error::source ( transparent . as_dyn_error ( ) ) ,
                           }
                         }
                       }
@@ -175,20 +177,22 @@ INSTANTIATE_TEST_SUITE_P(
             "EnumFromOptionWithOptionBacktrace",
             R"(enum E { #[error("x")] V { #[from] source: Option<io::Error>, #[backtrace] trace: Option<Backtrace> } })",
             R"(#[allow(unused_qualifications)] #[automatically_derived]
-                      impl std::error::Error for E {
-                        fn source ( & self ) -> ::core::option::Option < & ( dyn std::error::Error + 'static ) > {
+                      impl ::core::error::Error for E {
+                        fn source ( & self ) -> ::core::option::Option < & ( dyn ::core::error::Error + 'static ) > {
                           use quarvel::__private::AsDynError as _ ;
                           #[allow(deprecated)]
                           match self {
                             E :: V { source : source , .. } => ::core::option::Option::Some ( source . as_ref ( ) ? . as_dyn_error ( ) ) ,
                           }
                         }
-                        fn provide < '_request > ( & '_request self , request : & mut std::error::Request < '_request > ) {
-                          #[allow(deprecated)]
-                          match self {
-                            E :: V { trace : backtrace , .. } => {
-                              if let ::core::option::Option::Some ( backtrace ) = backtrace {
-                                request . provide_ref :: < std::backtrace::Backtrace > ( backtrace ) ;
+                        quarvel::__private::provide_fn! {
+                          fn provide < '_request > ( & '_request self , request : & mut ::core::error::Request < '_request > ) {
+                            #[allow(deprecated)]
+                            match self {
+                              E :: V { trace : backtrace , .. } => {
+                                if let ::core::option::Option::Some ( backtrace ) = backtrace {
+                                  request . provide_ref :: < std::backtrace::Backtrace > ( backtrace ) ;
+                                }
                               }
                             }
                           }
@@ -256,9 +260,10 @@ class StructProvide : public ::testing::TestWithParam<StructProvideCase> {};
 TEST_P(StructProvide, Body) {
   const StructProvideCase& c = GetParam();
   std::string expected =
-      "fn provide < '_request > ( & '_request self , request : & mut std::error::Request < '_request > ) {";
+      "quarvel::__private::provide_fn! { "
+      "fn provide < '_request > ( & '_request self , request : & mut ::core::error::Request < '_request > ) {";
   expected += c.body;
-  expected += "}";
+  expected += "} }";
   EXPECT_THAT(expand_text(c.decl), HasSubstr(canon(expected)));
 }
 
@@ -287,7 +292,7 @@ TEST(Provide, AbsentWithoutBacktraceField) {
 
 struct WhereCase {
   const char* decl;
-  const char* error_head;    // `impl ... std::error::Error for ... {`, without the `{`
+  const char* error_head;    // `impl ... ::core::error::Error for ... {`, without the `{`
   const char* display_head;  // `impl ... ::core::fmt::Display for ...`, or "" for none expected
 };
 
@@ -304,43 +309,43 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, GeneratedWhere,
     ::testing::Values(
         WhereCase{"#[error(\"{0}\")] struct E<T>(T);",
-                  "impl < T > std::error::Error for E < T > where Self : ::core::fmt::Debug + ::core::fmt::Display",
+                  "impl < T > ::core::error::Error for E < T > where Self : ::core::fmt::Debug + ::core::fmt::Display",
                   "impl < T > ::core::fmt::Display for E < T > where T : ::core::fmt::Display"},
         WhereCase{"#[error(\"x\")] struct E<T> { source: T }",
-                  "impl < T > std::error::Error for E < T > where T : std::error::Error + 'static , "
+                  "impl < T > ::core::error::Error for E < T > where T : ::core::error::Error + 'static , "
                   "Self : ::core::fmt::Debug + ::core::fmt::Display",
                   "impl < T > ::core::fmt::Display for E < T >"},
         // One Option layer is removed for the source bound.
         WhereCase{"#[error(\"x\")] struct E<T> { source: Option<T> }",
-                  "impl < T > std::error::Error for E < T > where T : std::error::Error + 'static , "
+                  "impl < T > ::core::error::Error for E < T > where T : ::core::error::Error + 'static , "
                   "Self : ::core::fmt::Debug + ::core::fmt::Display",
                   ""},
         // Two uses of one field: one predicate, traits in their order.
         WhereCase{"#[error(\"{inner:?} {inner}\")] struct S<T> { inner: T }",
-                  "impl < T > std::error::Error for S < T > where Self : ::core::fmt::Debug + ::core::fmt::Display",
+                  "impl < T > ::core::error::Error for S < T > where Self : ::core::fmt::Debug + ::core::fmt::Display",
                   "impl < T > ::core::fmt::Display for S < T > where T : ::core::fmt::Debug + ::core::fmt::Display"},
         WhereCase{"#[error(\"{0}\")] struct E<T>(T) where T: Clone;",
-                  "impl < T > std::error::Error for E < T > where T : Clone , "
+                  "impl < T > ::core::error::Error for E < T > where T : Clone , "
                   "Self : ::core::fmt::Debug + ::core::fmt::Display",
                   "impl < T > ::core::fmt::Display for E < T > where T : Clone , T : ::core::fmt::Display"},
         WhereCase{"#[error(\"{0}\")] struct E<T>(T) where T: Clone, ;",
-                  "impl < T > std::error::Error for E < T > where T : Clone , "
+                  "impl < T > ::core::error::Error for E < T > where T : Clone , "
                   "Self : ::core::fmt::Debug + ::core::fmt::Display",
                   "impl < T > ::core::fmt::Display for E < T > where T : Clone , T : ::core::fmt::Display"},
         // Lifetimes and consts are not type parameters: no Self predicate.
         WhereCase{"#[error(\"x\")] struct E<'a, const N: usize> { msg: &'a str }",
-                  "impl < 'a , const N : usize > std::error::Error for E < 'a , N >", ""},
-        WhereCase{"enum E<'a> { #[error(\"x\")] A(&'a str) }", "impl < 'a > std::error::Error for E < 'a >",
+                  "impl < 'a , const N : usize > ::core::error::Error for E < 'a , N >", ""},
+        WhereCase{"enum E<'a> { #[error(\"x\")] A(&'a str) }", "impl < 'a > ::core::error::Error for E < 'a >",
                   "impl < 'a > ::core::fmt::Display for E < 'a >"},
         // Source predicates of all variants come before Self; a repeat is dropped.
         WhereCase{"enum E<T, U> { #[error(\"a\")] A(#[source] T), #[error(\"b\")] B { source: U }, "
                   "#[error(\"c\")] C(#[source] T) }",
-                  "impl < T , U > std::error::Error for E < T , U > where T : std::error::Error + 'static , "
-                  "U : std::error::Error + 'static , Self : ::core::fmt::Debug + ::core::fmt::Display",
+                  "impl < T , U > ::core::error::Error for E < T , U > where T : ::core::error::Error + 'static , "
+                  "U : ::core::error::Error + 'static , Self : ::core::fmt::Debug + ::core::fmt::Display",
                   "impl < T , U > ::core::fmt::Display for E < T , U >"},
         // A field type that does not mention the parameter gets no bound.
         WhereCase{"#[error(\"{0}\")] struct E<T>(&'static T, #[source] Box<dyn Fn(T)>);",
-                  "impl < T > std::error::Error for E < T > where Self : ::core::fmt::Debug + ::core::fmt::Display",
+                  "impl < T > ::core::error::Error for E < T > where Self : ::core::fmt::Debug + ::core::fmt::Display",
                   "impl < T > ::core::fmt::Display for E < T >"}));
 
 TEST(GeneratedWhere, NoWhereKeywordWithoutPredicates) {
@@ -388,7 +393,7 @@ TEST(Spans, TransparentSourceCallPointsAtKeyword) {
   const Token* as_dyn = find_ident(out, "as_dyn_error");
   ASSERT_NE(as_dyn, nullptr);
   EXPECT_EQ(as_dyn->span, keyword);
-  // `std::error::Error::source` of the forwarding call, not the method name.
+  // `::core::error::Error::source` of the forwarding call, not the method name.
   const Token* forward = find_ident(out, "source", 1);
   ASSERT_NE(forward, nullptr);
   EXPECT_EQ(forward->span, keyword);

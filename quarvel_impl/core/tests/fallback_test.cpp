@@ -27,24 +27,25 @@ TEST(Fallback, PlaceholderImplsForEveryShapeOfGenerics) {
     const char* display_head;
   };
   const Case cases[] = {
-      {"enum E { A }", "std::error::Error for E where for<'workaround> E: ::core::fmt::Debug,",
+      {"enum E { A }", "::core::error::Error for E where for<'workaround> E: ::core::fmt::Debug,",
        "::core::fmt::Display for E"},
       {"struct S<T: Clone + 'static = String>(T);",
-       "<T: Clone + 'static> std::error::Error for S<T> where for<'workaround> S<T> : ::core::fmt::Debug,",
+       "<T: Clone + 'static> ::core::error::Error for S<T> where for<'workaround> S<T> : ::core::fmt::Debug,",
        "<T: Clone + 'static> ::core::fmt::Display for S<T>"},
       {"struct S<T>(T) where T: Clone;",
-       "<T> std::error::Error for S<T> where T: Clone, for<'workaround> S<T> : ::core::fmt::Debug,",
+       "<T> ::core::error::Error for S<T> where T: Clone, for<'workaround> S<T> : ::core::fmt::Debug,",
        "<T> ::core::fmt::Display for S<T> where T: Clone"},
       {"struct S<T> where T: Clone, { t: T }",
-       "<T> std::error::Error for S<T> where T: Clone, for<'workaround> S<T> : ::core::fmt::Debug,",
+       "<T> ::core::error::Error for S<T> where T: Clone, for<'workaround> S<T> : ::core::fmt::Debug,",
        "<T> ::core::fmt::Display for S<T> where T: Clone,"},
-      {"struct S<T> where { t: T }", "<T> std::error::Error for S<T> where for<'workaround> S<T> : ::core::fmt::Debug,",
+      {"struct S<T> where { t: T }",
+       "<T> ::core::error::Error for S<T> where for<'workaround> S<T> : ::core::fmt::Debug,",
        "<T> ::core::fmt::Display for S<T> where"},
       {"pub enum E<'a, T: 'a, const N: usize = 4> { A(&'a [T; N]) }",
-       "<'a, T: 'a, const N: usize> std::error::Error for E<'a, T, N> "
+       "<'a, T: 'a, const N: usize> ::core::error::Error for E<'a, T, N> "
        "where for<'workaround> E<'a, T, N> : ::core::fmt::Debug,",
        "<'a, T: 'a, const N: usize> ::core::fmt::Display for E<'a, T, N>"},
-      {"union U { a: u8 }", "std::error::Error for U where for<'workaround> U: ::core::fmt::Debug,",
+      {"union U { a: u8 }", "::core::error::Error for U where for<'workaround> U: ::core::fmt::Debug,",
        "::core::fmt::Display for U"},
   };
   for (const Case& c : cases) {
@@ -96,7 +97,7 @@ TEST(Derive, RejectedDeclarationsGetOneErrorAndThePlaceholders) {
     const std::string text = to_text(out);
     EXPECT_EQ(compile_errors(out), 1) << c.decl;
     EXPECT_NE(text.find(testing::canon(std::string("{ \"") + c.message + "\" }")), std::string::npos) << text;
-    EXPECT_NE(text.find(testing::canon("std::error::Error for")), std::string::npos) << text;
+    EXPECT_NE(text.find(testing::canon("::core::error::Error for")), std::string::npos) << text;
     EXPECT_NE(text.find(testing::canon("::core::unreachable!()")), std::string::npos) << text;
   }
 }

@@ -84,8 +84,8 @@ pub enum GenericEnum<'a, T, E, const N: usize> {
     Inner(E),
 }
 
-/// Types whose generated code includes `provide`.
-#[cfg(feature = "nightly")]
+/// Types with backtrace fields, whose generated code includes `provide` on
+/// nightly.
 pub mod backtraces {
     #![no_implicit_prelude]
 

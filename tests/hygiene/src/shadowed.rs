@@ -231,8 +231,8 @@ pub struct Borrowed<'a, const N: usize> {
     pub message: &'a str,
 }
 
-/// Types whose generated code includes `provide`.
-#[cfg(feature = "nightly")]
+/// Types with backtrace fields, whose generated code includes `provide` on
+/// nightly.
 pub mod backtraces {
     #![allow(dead_code, non_snake_case, non_camel_case_types)]
 

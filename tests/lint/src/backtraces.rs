@@ -1,4 +1,5 @@
-//! Types whose generated code includes `provide`.
+//! Types with backtrace fields: `From` captures into them on every compiler,
+//! and on nightly the generated code includes `provide`.
 
 use quarvel::Error;
 use std::backtrace::Backtrace;

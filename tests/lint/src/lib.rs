@@ -21,8 +21,7 @@
 #![deny(clippy::all, clippy::pedantic)]
 #![cfg_attr(feature = "nightly", feature(error_generic_member_access))]
 
-/// Types with backtrace fields (nightly only).
-#[cfg(feature = "nightly")]
+/// Types with backtrace fields (their `provide` methods only on nightly).
 pub mod backtraces;
 
 use quarvel::Error;
