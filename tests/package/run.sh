@@ -12,19 +12,8 @@ set -uo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
-passed=0
-failed=0
-check() {
-    local name="$1"
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAIL: $name"
-        return 1
-    fi
-}
+# shellcheck source=../lib/checks.sh
+source "$ROOT/tests/lib/checks.sh"
 
 lists() { grep -qx "$2" "$1" || { echo "$1 does not list $2"; return 1; }; }
 
@@ -85,5 +74,4 @@ RUST
 check "copied crate folders build and run" test $? -eq 0 || tail -n 20 "$WORK/app.err"
 check "copied crate folders: derived message" grep -qx "record 7 is malformed" "$WORK/app.out"
 
-echo "package: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish package
