@@ -11,7 +11,10 @@
 #   4. runs `cargo test --workspace` on the stable toolchain, then the compile-fail cases
 #      and the `#![no_std]` crate on its own;
 #   5. runs the lint checks of generated code (tests/lint/run.sh) when present;
-#   6. runs the nightly-only tests when a nightly toolchain exists.
+#   6. runs the nightly-only tests when a nightly toolchain exists;
+#   7. checks that the derive builds with clang++ and libc++, through a compiler
+#      wrapper, with -flto in CXXFLAGS, with the oldest supported compilers and in a
+#      cross build, and runs the core's unit tests cross-built with mingw-w64 under Wine.
 # Between 3 and 4 come the long steps: a sanitizer build of the tests and fuzz
 # targets, three fuzzers for 60 s each, and the corpus test (which installs Debian
 # librust-*-dev packages for their sources).
@@ -21,11 +24,12 @@
 # `steps: N passed, N failed` (N counts steps, not tests).
 #
 # --quick (or QUARVEL_QUICK=1) skips the long steps: the clang++ sanitizer build,
-# the sanitizer and fuzz builds, the fuzzers and the corpus test. CI never sets it
-# (.ci/run clears it).
+# the sanitizer and fuzz builds, the fuzzers, the corpus test, the portability
+# checks and the mingw-w64 unit tests. CI never sets it (.ci/run clears it).
 #
 # Environment: QUARVEL_JOBS (parallel jobs, default: number of cores),
 # QUARVEL_BUILD_DIR (default build/), QUARVEL_CLANG_BUILD_DIR (default build-clang/),
+# QUARVEL_MINGW_BUILD_DIR (default build-mingw/),
 # QUARVEL_SKIP_INSTALL=1 (never call apt-get), CARGO_TARGET_DIR (cargo's usual).
 set -uo pipefail
 
@@ -280,6 +284,130 @@ package_check() {
         "${STABLE_CARGO[@]}" package -p quarvel_impl --allow-dirty --offline
 }
 
+# ----- Portability checks ---------------------------------------------------
+# The derive must build wherever its users build: other compilers and C++
+# libraries, compiler wrappers, distribution flags, cross builds, Windows.
+# Each check is its own step and installs what it needs (Debian packages).
+
+# Debian packages of the portability checks, each with what shows it is there.
+PORTABILITY_PACKAGES=(
+    "libc++-dev:file:/usr/include/c++/v1"
+    "libc++abi-dev:file:/usr/lib/x86_64-linux-gnu/libc++abi.so"
+    "ccache:command:ccache"
+    "g++-aarch64-linux-gnu:command:aarch64-linux-gnu-g++"
+    "g++-11:command:g++-11"
+    "clang-13:command:clang++-13"
+    "g++-mingw-w64-x86-64:command:x86_64-w64-mingw32-g++-posix"
+    "wine64:file:/usr/lib/wine/wine64"
+    "googletest:file:/usr/src/googletest/CMakeLists.txt"
+)
+
+# needs_packages NAME...: installs the named portability packages when missing.
+needs_packages() {
+    local wanted entry package kind what missing=()
+    for wanted in "$@"; do
+        for entry in "${PORTABILITY_PACKAGES[@]}"; do
+            IFS=: read -r package kind what <<<"$entry"
+            if [ "$package" = "$wanted" ] && ! is_present "$kind" "$what"; then
+                missing+=("$package")
+            fi
+        done
+    done
+    [ "${#missing[@]}" -eq 0 ] || apt_install "${missing[@]}"
+}
+
+# The portability builds share a target folder of their own, so that they
+# leave the main one as it is; each change of compiler rebuilds the core.
+PORTABILITY_TARGET="${CARGO_TARGET_DIR:-$ROOT/target}/portability"
+
+# derive_build ENV... -- CARGO ARGS...: cargo with the environment given.
+derive_build() {
+    local vars=()
+    while [ "$1" != -- ]; do vars+=("$1"); shift; done
+    shift
+    env CARGO_TARGET_DIR="$PORTABILITY_TARGET" "${vars[@]}" "${STABLE_CARGO[@]}" "$@"
+}
+
+check_libcxx() {
+    needs_packages libc++-dev libc++abi-dev
+    derive_build CXX=clang++ CXXFLAGS=-stdlib=libc++ -- test -p quarvel_e2e -p quarvel_impl
+}
+
+check_wrapper() {
+    needs_packages ccache
+    derive_build "CXX=ccache g++" CCACHE_DIR="$PORTABILITY_TARGET/ccache" -- build -p quarvel_e2e
+}
+
+# Distribution package builds put -flto in CXXFLAGS; g++'s LTO objects in a
+# static archive would leave the proc-macro with undefined symbols.
+check_lto() {
+    derive_build CXX=g++ CXXFLAGS="-O2 -flto=auto" -- build -p quarvel_e2e
+}
+
+check_oldest_compilers() {
+    needs_packages g++-11 clang-13
+    derive_build CXX=g++-11 -- build -p quarvel_e2e &&
+        derive_build CXX=clang++-13 -- build -p quarvel_e2e
+}
+
+# Only the host's Rust target is installed, so the cross build must fail,
+# but only for the missing target library: the proc-macro (built for the
+# host with HOST_CXX) must build, and nothing else may fail.
+check_cross() {
+    needs_packages g++-aarch64-linux-gnu
+    local log="$PORTABILITY_TARGET/cross.log"
+    mkdir -p "$PORTABILITY_TARGET"
+    # Whatever an earlier check left must not pass for this build's proc-macro.
+    rm -f "$PORTABILITY_TARGET"/debug/deps/libquarvel_impl-*.so
+    derive_build CXX=aarch64-linux-gnu-g++ HOST_CXX=g++ -- \
+        build -p quarvel_e2e --target aarch64-unknown-linux-gnu --keep-going >"$log" 2>&1
+    local status=$?
+    grep -E '^(error|warning)' "$log" | sort | uniq -c
+    if [ "$status" -eq 0 ]; then
+        echo "the cross build succeeded: is the aarch64 target installed? (this check expects it is not)"
+        return 0
+    fi
+    if ! grep -q "can't find crate for \`\(core\|std\)\`" "$log"; then
+        echo "error: the cross build failed for another reason than the missing aarch64 target:"
+        cat "$log"
+        return 1
+    fi
+    if grep -E '^error' "$log" | grep -vE "E0463|can't find crate|could not compile|build failed" | grep -q .; then
+        echo "error: the cross build failed with more than the missing aarch64 target:"
+        cat "$log"
+        return 1
+    fi
+    if ! ls "$PORTABILITY_TARGET"/debug/deps/libquarvel_impl-*.so >/dev/null 2>&1; then
+        echo "error: the host proc-macro quarvel_impl was not built:"
+        cat "$log"
+        return 1
+    fi
+    echo "host proc-macro built; the build stopped only at the missing aarch64 std, as expected"
+}
+
+portability_checks() {
+    long_step "derive with clang++ and libc++ (cargo test, CXX=clang++ CXXFLAGS=-stdlib=libc++)" check_libcxx
+    long_step "derive through a compiler wrapper (CXX='ccache g++')" check_wrapper
+    long_step "derive with LTO in CXXFLAGS (CXX=g++ CXXFLAGS='-O2 -flto=auto')" check_lto
+    long_step "derive with the oldest supported compilers (g++-11, clang++-13)" check_oldest_compilers
+    long_step "cross build x86_64 -> aarch64 (CXX=aarch64-linux-gnu-g++ HOST_CXX=g++)" check_cross
+}
+
+# The core and its unit tests cross-built with mingw-w64 and run under Wine:
+# a 32-bit `long`, text-mode I/O and Windows paths show only there.
+MINGW_BUILD_DIR="${QUARVEL_MINGW_BUILD_DIR:-$ROOT/build-mingw}"
+mingw_unit_tests() (
+    needs_packages g++-mingw-w64-x86-64 wine64 googletest
+    export WINEDEBUG=-all WINEPREFIX="$MINGW_BUILD_DIR/wine"
+    cmake -S "$ROOT" -B "$MINGW_BUILD_DIR" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
+        -DQUARVEL_GTEST_SOURCE=/usr/src/googletest &&
+        ninja -C "$MINGW_BUILD_DIR" -j "$JOBS" &&
+        # A first start makes the Wine prefix; tests started in parallel would race for it.
+        /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 &&
+        QUARVEL_CORPUS_SECONDS=30 run_ctest "$MINGW_BUILD_DIR"
+)
+
+
 # ----- Nightly-only tests ---------------------------------------------------
 # Tests that need unstable features (such as the backtrace `provide` API) go here.
 # Each runs only when a nightly toolchain is installed and its crate has a
@@ -346,6 +474,7 @@ main() {
 
     core_gcc
     core_clang
+    long_step "C++ core: unit tests cross-built with mingw-w64, under Wine ($MINGW_BUILD_DIR)" mingw_unit_tests
     long_step "sanitizer build: unit tests, fuzz targets and replays (ASan+UBSan)" bash scripts/sanitize.sh --quick
     long_step "fuzz targets, 60 s each (ASan+UBSan)" bash scripts/fuzz.sh --quick
     long_step "corpus test over Debian crate sources" bash scripts/corpus.sh --quick
@@ -357,6 +486,7 @@ main() {
             compile_fail_tests
             no_std_tests
             package_check
+            portability_checks
             extra_checks
         else
             fail_step "cargo test --workspace (stable)" "no stable Rust toolchain"

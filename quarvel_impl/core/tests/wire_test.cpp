@@ -1,5 +1,6 @@
 #include "wire.h"
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,7 +48,7 @@ std::vector<std::string> records(const Bytes& b) {
   };
   auto text = [&] {
     uint32_t n = u32();
-    std::string s(b.begin() + static_cast<long>(p), b.begin() + static_cast<long>(p + n));
+    std::string s(b.begin() + static_cast<std::ptrdiff_t>(p), b.begin() + static_cast<std::ptrdiff_t>(p + n));
     p += n;
     return s;
   };
@@ -157,7 +158,7 @@ TEST(DecodeInput, RejectsEveryTruncationOfAValidBuffer) {
   const Bytes full = encode_input(testing::tokens("struct S<T> { a: [T; 1], b: \"s\" }"));
   ASSERT_TRUE(decode(full));
   for (size_t n = 0; n < full.size(); ++n) {
-    EXPECT_FALSE(decode(Bytes(full.begin(), full.begin() + static_cast<long>(n)))) << "prefix " << n;
+    EXPECT_FALSE(decode(Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n)))) << "prefix " << n;
   }
 }
 
