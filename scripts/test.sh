@@ -456,6 +456,8 @@ extra_checks() {
         run_step "quarvel-expand wrapper (tests/expand/run.sh)" \
             env QUARVEL_EXPAND="$BUILD_DIR/quarvel-expand" bash tests/expand/run.sh
     fi
+    run_step "cargo quarvel-expand: installed without CMake, crate and file modes (tests/expand/cargo.sh)" \
+        env QUARVEL_EXPAND="$BUILD_DIR/quarvel-expand" bash tests/expand/cargo.sh
     run_step "packages: licences, READMEs, a copied vendor build (tests/package/run.sh)" \
         bash tests/package/run.sh
     run_step "docs build without warnings (cargo doc -p quarvel)" \
