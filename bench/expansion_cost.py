@@ -47,6 +47,7 @@ def no_as_display(code):
 def no_as_dyn(code):
     code = re.sub(r"(self\.\w+)\.as_dyn_error\(\)", r"&\1", code)
     code = re.sub(r"(\w+)\.as_dyn_error\(\)", r"\1", code)
+    code = code.replace("use quarvel::__private::NotAnError as _;", "")
     return code.replace("use quarvel::__private::AsDynError as _;", "")
 
 

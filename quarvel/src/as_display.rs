@@ -1,8 +1,9 @@
-//! `as_display`: the value a `{field}` placeholder formats. Paths are shown
-//! through `Path::display`; every other `Display` type is shown as itself, so
-//! that a later `{field:?}` or `{field:x}` on the same binding still finds
-//! the field's own formatting traits. The path adapters exist only with the
-//! `std` feature, since `Path` lives in `std`.
+//! `as_display`: the value that a placeholder formatting a field with
+//! `Display` (`{field}`, `{field:>8}`) formats. Paths are shown through
+//! `Path::display`; every other `Display` type is shown as itself, with the
+//! formatter's flags and width, and keeps its other formatting traits. The
+//! path adapters exist only with the `std` feature, since `Path` lives in
+//! `std`.
 
 use core::fmt::Display;
 #[cfg(feature = "std")]

@@ -58,8 +58,9 @@
 //!   specs.
 //! - Fields of type [`Path`](std::path::Path) or
 //!   [`PathBuf`](std::path::PathBuf) are shown with
-//!   [`Path::display`](std::path::Path::display) under a plain `{path}`;
-//!   `{path:?}` shows their `Debug` form as usual.
+//!   [`Path::display`](std::path::Path::display) wherever they are formatted
+//!   with `Display` (`{path}`, `{path:>20}`); `{path:?}` shows their `Debug`
+//!   form as usual.
 //! - Extra arguments after the format string are ordinary expressions in
 //!   which `.name` and `.0` stand for the fields, as in
 //!   `#[error("{} items", .items.len())]`. They may also use `self`.
@@ -415,8 +416,11 @@
 //! }
 //! ```
 //!
-//! The rejected type still gets placeholder implementations, so the rest of
-//! the crate keeps compiling and only the real problem is reported.
+//! The rejected type still gets placeholder `Error` and `Display`
+//! implementations (`Display` only where a message asked for one), and an
+//! enum keeps the `From` conversions of its variants that are not at fault, so
+//! the rest of the crate keeps compiling and only the real problem is
+//! reported.
 //!
 //! # Cargo features
 //!
@@ -505,7 +509,7 @@ mod provide_fn;
 pub mod __private {
     pub use crate::__quarvel_provide_fn as provide_fn;
     pub use crate::as_display::AsDisplay;
-    pub use crate::as_dyn_error::AsDynError;
+    pub use crate::as_dyn_error::{AsDynError, IsError, NotAnError};
     #[cfg(quarvel_nightly)]
     pub use crate::provide::QuarvelProvide;
 }

@@ -10,13 +10,20 @@
 //! 5 InputTree:  u32 input index, u32 span (0xFFFFFFFF keeps the tree's own)
 //! ```
 //! A span is a handle: 0 is the call site, otherwise input index * 3 + 1 +
-//! part, where part 0, 1, 2 is a group's whole, opening or closing span. Bit 30
-//! set asks for that span's location with names resolved at the mixed site.
+//! part, where part 0, 1, 2 is a group's whole, opening or closing span; bit
+//! 31 set asks for that location alone (see `LOCATION_ONLY`), bit 30 for that
+//! location with names resolved at the mixed site (`MIXED_SITE`).
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
 const KEEP_SPAN: u32 = 0xFFFF_FFFF;
-const MIXED_SITE: u32 = 1 << 30;
+/// Set in a span handle that asks for the location of the handle below it
+/// alone: the name resolution stays that of the call site for a new token,
+/// and that of the input tree for a cloned one.
+const LOCATION_ONLY: u32 = 0x8000_0000;
+/// Set in a span handle that asks for the location of the handle below it
+/// with names resolved at the mixed site.
+const MIXED_SITE: u32 = 0x4000_0000;
 const TRUNCATED: &str = "the output buffer is truncated";
 
 /// A fresh group being filled.
@@ -118,9 +125,7 @@ pub(crate) fn rebuild(
                     return Err(format!("input tree {index} is out of range"));
                 }
                 let mut tree = input[index].clone();
-                if handle != KEEP_SPAN {
-                    tree.set_span(span_at(spans, handle)?);
-                }
+                respan_clone(&mut tree, handle, spans)?;
                 tree
             }
         };
@@ -133,6 +138,23 @@ pub(crate) fn rebuild(
         return Err("unclosed group in the output".to_owned());
     }
     Ok(root.into_iter().collect())
+}
+
+/// Gives a cloned input tree the span that its record asks for: its own
+/// (`KEEP_SPAN`), another one, or another location with its own resolution
+/// (`LOCATION_ONLY`).
+fn respan_clone(tree: &mut TokenTree, handle: u32, spans: &[Span]) -> Result<(), String> {
+    if handle == KEEP_SPAN {
+        return Ok(());
+    }
+    let span = if handle & LOCATION_ONLY == 0 {
+        span_at(spans, handle)?
+    } else {
+        tree.span()
+            .located_at(span_at(spans, handle & !LOCATION_ONLY)?)
+    };
+    tree.set_span(span);
+    Ok(())
 }
 
 /// The little-endian u32 at `at`; the caller has checked that it is there.
@@ -156,17 +178,20 @@ fn token_text(bytes: &[u8], at: usize) -> Result<&str, String> {
 
 /// Handle 0 is the call site; otherwise input index * 3 + 1 + part, where
 /// part 0, 1, 2 is a group's whole, opening or closing span: exactly the
-/// layout of the span table that flattening built. With `MIXED_SITE` set, the
-/// span keeps its location and resolves names at the mixed site.
+/// layout of the span table that flattening built. With `LOCATION_ONLY`
+/// set, the span is that location resolved at the call site (at index 0);
+/// with `MIXED_SITE`, that location resolved at the mixed site.
 fn span_at(spans: &[Span], handle: u32) -> Result<Span, String> {
-    let index = (handle & !MIXED_SITE) as usize;
+    let index = (handle & !(LOCATION_ONLY | MIXED_SITE)) as usize;
     if index >= spans.len() {
         return Err(format!("span handle {handle} is out of range"));
     }
-    if handle & MIXED_SITE == 0 {
-        Ok(spans[index])
-    } else {
+    if handle & LOCATION_ONLY != 0 {
+        Ok(spans[index].resolved_at(spans[0]))
+    } else if handle & MIXED_SITE != 0 {
         Ok(spans[index].resolved_at(Span::mixed_site()))
+    } else {
+        Ok(spans[index])
     }
 }
 

@@ -70,7 +70,7 @@ Result<bool> rewrite_integer_shorthand(Cursor& c, const Token& lit, const IntLit
   }
   c.advance();
   c.advance();
-  out.ident(binding_name(*value.value), lit.span);
+  out.ident(binding_name(*value.value), lit.span.location_only());
   return true;
 }
 
@@ -79,7 +79,7 @@ bool rewrite_float_shorthand(Cursor& c, const Token& lit, TokenStream& out) {
   if (!positions) return false;
   c.advance();
   c.advance();
-  out.ident(binding_name(positions->first), lit.span);
+  out.ident(binding_name(positions->first), lit.span.location_only());
   out.punct('.', Spacing::Alone, lit.span);
   out.literal(unsuffixed_int(positions->second), lit.span);
   return true;
@@ -92,7 +92,13 @@ Result<bool> rewrite_shorthand(Cursor& c, TokenStream& out) {
   if (next == nullptr) return false;
   if (next->is_ident()) {
     if (!is_field_name(*next)) return false;
-    c.advance();  // the identifier itself is copied as an ordinary token
+    // Marked location-only: shorthand expansion, which knows the fields, makes
+    // it a use of the field's local that resolves as its binding does.
+    Token binding = *next;
+    binding.span = binding.span.location_only();
+    c.advance();
+    c.advance();
+    out.push(binding);
     return true;
   }
   if (!next->is_literal()) return false;

@@ -4,16 +4,9 @@
 
 namespace quarvel {
 
-TokenStream derive(const ParsedDecl& node) {
-  Result<TokenStream> expanded = try_expand(node);
-  if (expanded) return std::move(*expanded);
-  return fallback(node, std::move(expanded).error());
-}
+namespace {
 
-Result<TokenStream> try_expand(const ParsedDecl& node) {
-  Result<Input> input = Input::from_parsed(node);
-  if (!input) return std::move(input).error();
-  QUARVEL_TRY(input->validate());
+TokenStream generate(const Input& input) {
   return std::visit(
       [](const auto& item) -> TokenStream {
         using Item = std::decay_t<decltype(item)>;
@@ -23,7 +16,26 @@ Result<TokenStream> try_expand(const ParsedDecl& node) {
           return impl_enum(item);
         }
       },
-      input->value);
+      input.value);
+}
+
+}  // namespace
+
+// A declaration rejected by validation hands its model to the fallback, which
+// keeps the `From` impls that do not depend on the rejected part.
+TokenStream derive(const ParsedDecl& node) {
+  Result<Input> input = Input::from_parsed(node);
+  if (!input) return fallback(node, std::move(input).error());
+  Status valid = input->validate();
+  if (!valid) return fallback(node, std::move(valid).error(), &*input);
+  return generate(*input);
+}
+
+Result<TokenStream> try_expand(const ParsedDecl& node) {
+  Result<Input> input = Input::from_parsed(node);
+  if (!input) return std::move(input).error();
+  QUARVEL_TRY(input->validate());
+  return generate(*input);
 }
 
 }  // namespace quarvel

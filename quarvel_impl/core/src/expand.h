@@ -16,15 +16,20 @@ namespace quarvel {
 TokenStream derive(const ParsedDecl& node);
 Result<TokenStream> try_expand(const ParsedDecl& node);
 
-// Compile errors followed by placeholder `Error` and `Display` impls.
-TokenStream fallback(const ParsedDecl& node, const CompileError& error);
+// Compile errors followed by the placeholder `Error` impl, a placeholder
+// `Display` impl where the full expansion would have written one, and, given
+// the model of an enum that validation rejected, the `From` impls of its
+// variants that stay sound (see variants_with_sound_from).
+TokenStream fallback(const ParsedDecl& node, const CompileError& error, const Input* model = nullptr);
 
 TokenStream impl_struct(const Struct& input);
 TokenStream impl_enum(const Enum& input);
+// The `From` impls of the given variants of `input`, as impl_enum writes them.
+void enum_from_impls(const Enum& input, const std::vector<const Variant*>& variants, TokenStream& out);
 
 // Helpers shared by the generators. Each appends to `out`; the forms that
 // return a stream of their own serve the tests.
-const Type* type_parameter_of_option(const TokenStream& ts, const Type& ty);
+const Type* type_parameter_of_option(const TokenStream& ts, const Type& written);
 bool type_is_option(const TokenStream& ts, const Type& ty);
 void unoptional_type(const TokenStream& ts, const Type& ty, TokenStream& out);
 TokenStream unoptional_type(const TokenStream& ts, const Type& ty);

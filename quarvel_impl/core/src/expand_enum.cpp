@@ -31,13 +31,26 @@ auto variant_path(const EnumItem& item, const Variant& variant) {
 
 // --- source ---------------------------------------------------------------
 
+// The arm's binding and its use carry the span of the call they start, so
+// that they resolve to each other also when that span comes from a macro's
+// invocation, and the whole call keeps the user's span: a field that is no
+// error is reported there and nowhere else.
+auto binding_at(const char* name, Span span) {
+  return [name, span](TokenStream& out) { out.ident(name, span); };
+}
+
+// The call is spanned at `transparent`, where a non-error field is reported.
 void transparent_source_arm(const EnumItem& item, const Variant& variant, TokenStream& out) {
-  static constexpr auto kCall = QUARVEL_TEMPLATE("::core::error::Error::source ( transparent . as_dyn_error ( ) )");
-  static constexpr auto kArm = QUARVEL_TEMPLATE("#path { #member : transparent } => #transparent_call ,");
-  const auto transparent_call = [&](TokenStream& o) { quote(o, kCall, variant.attrs.transparent->keyword_span); };
+  static constexpr auto kCall = QUARVEL_TEMPLATE("::core::error::Error::source ( #binding . as_dyn_error ( ) )");
+  static constexpr auto kArm = QUARVEL_TEMPLATE("#path { #member : #binding } => #transparent_call ,");
+  const auto binding = binding_at("transparent", variant.attrs.transparent->keyword_span);
+  const auto transparent_call = [&](TokenStream& o) {
+    quote(o, kCall, variant.attrs.transparent->keyword_span, {{"binding", binding}});
+  };
   quote(out, kArm, Span::call_site(),
         {{"path", variant_path(item, variant)},
          {"member", member_of(variant.fields.front().member)},
+         {"binding", binding},
          {"transparent_call", transparent_call}});
 }
 
@@ -45,15 +58,17 @@ void source_field_arm(const EnumItem& item, const Variant& variant, const Field&
   static constexpr auto kAsRef = QUARVEL_TEMPLATE(". as_ref ( ) ?");
   static constexpr auto kAsDyn = QUARVEL_TEMPLATE(". as_dyn_error ( )");
   static constexpr auto kArm =
-      QUARVEL_TEMPLATE("#path { #source_member : source , .. } => ::core::option::Option::Some ( #source_as_dyn ) ,");
+      QUARVEL_TEMPLATE("#path { #source_member : #binding , .. } => ::core::option::Option::Some ( #source_as_dyn ) ,");
+  const auto binding = binding_at("source", source.source_span());
   const auto source_as_dyn = [&](TokenStream& o) {
-    o.ident("source", Span::call_site());
+    binding(o);
     if (field_is_option(source)) quote(o, kAsRef, member_span(source.member));
     quote(o, kAsDyn, source.source_span());
   };
   quote(out, kArm, Span::call_site(),
         {{"path", variant_path(item, variant)},
          {"source_member", member_of(source.member)},
+         {"binding", binding},
          {"source_as_dyn", source_as_dyn}});
 }
 
@@ -72,7 +87,8 @@ void source_fn(const EnumItem& item, TokenStream& out) {
   static constexpr auto kSourceFn = QUARVEL_TEMPLATE(
       "fn source ( & self ) -> ::core::option::Option < & ( dyn ::core::error::Error + 'static ) > { "
       "  use quarvel::__private::AsDynError as _ ; "
-      "  #[allow(deprecated)] "
+      "  use quarvel::__private::NotAnError as _ ; "
+      "  #[allow(deprecated, non_shorthand_field_patterns)] "
       "  match self { "
       "    #source_arms "
       "  } "
@@ -141,7 +157,15 @@ void provide_arm(const EnumItem& item, const Variant& variant, const Token& requ
   }
   const Field* source = variant.source_field();
   const auto own = [&](TokenStream& o) { provide_bound_backtrace(*backtrace, request, o); };
-  if (source && !backtrace->attrs.backtrace) {
+  // The same field in both roles is bound once: binding it twice, once for
+  // each role, would not compile.
+  if (source && source->member == backtrace->member) {
+    const auto forward = [&](TokenStream& o) {
+      forward_to_source(*source, member_span(backtrace->member), request, o);
+    };
+    quote(out, kSourceIsBacktrace, Span::call_site(),
+          {{"path", path}, {"backtrace_member", member_of(backtrace->member)}, {"forward_to_source", forward}});
+  } else if (source && !backtrace->attrs.backtrace) {
     const auto forward = [&](TokenStream& o) { forward_to_source(*source, member_span(source->member), request, o); };
     quote(out, kBoth, Span::call_site(),
           {{"path", path},
@@ -149,12 +173,6 @@ void provide_arm(const EnumItem& item, const Variant& variant, const Token& requ
            {"source_member", member_of(source->member)},
            {"forward_to_source", forward},
            {"provide_own_backtrace", own}});
-  } else if (source && source->member == backtrace->member) {
-    const auto forward = [&](TokenStream& o) {
-      forward_to_source(*source, member_span(backtrace->member), request, o);
-    };
-    quote(out, kSourceIsBacktrace, Span::call_site(),
-          {{"path", path}, {"backtrace_member", member_of(backtrace->member)}, {"forward_to_source", forward}});
   } else {
     quote(out, kOwnBacktrace, Span::call_site(),
           {{"path", path}, {"backtrace_member", member_of(backtrace->member)}, {"provide_own_backtrace", own}});
@@ -187,13 +205,7 @@ void provide_fn(const EnumItem& item, TokenStream& out) {
 
 // The name under which `fields_pat` binds the first field: its own name, or `_0`.
 void first_binding(const Variant& variant, TokenStream& out) {
-  if (variant.fields.empty()) return;
-  const Member& member = variant.fields.front().member;
-  if (member.is_named()) {
-    out.push(member.ident);
-  } else {
-    out.ident("_" + std::to_string(member.index), member_span(member));
-  }
+  if (!variant.fields.empty()) binding_of(variant.fields.front().member, out);
 }
 
 // The bounds that a variant's display arm needs on generic field types: those
@@ -294,6 +306,13 @@ void from_impls(const EnumItem& item, TokenStream& out) {
 }
 
 }  // namespace
+
+void enum_from_impls(const Enum& input, const std::vector<const Variant*>& variants, TokenStream& out) {
+  const EnumItem item{input, split_for_impl(input.tokens(), *input.generics), input.ident};
+  for (const Variant* variant : variants) {
+    if (const Field* from = variant->from_field()) from_impl(item, *variant, *from, out);
+  }
+}
 
 TokenStream impl_enum(const Enum& input) {
   static constexpr auto kOutput = QUARVEL_TEMPLATE(

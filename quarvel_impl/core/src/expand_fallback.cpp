@@ -2,15 +2,17 @@
 
 #include "generics.h"
 #include "syntax/quote.h"
+#include "valid.h"
 
 namespace quarvel {
 namespace {
 
 // The declaration's own predicates, then one that names the type itself.
 // Quantifying over an unused lifetime keeps the bound from being checked
-// eagerly, so the impl adds no error when the type lacks `Debug`.
+// eagerly, so the impl adds no error when the type lacks `Debug`, nor, when
+// no `Display` placeholder comes with it (`user_display`), `Display`.
 TokenStream fallback_where(const TokenStream& ts, const WhereClause& own, const TokenStream& type_ident,
-                           const TokenStream& type_args) {
+                           const TokenStream& type_args, bool user_display) {
   TokenStream out;
   if (own.present) {
     out.append(ts, own.range);
@@ -19,27 +21,72 @@ TokenStream fallback_where(const TokenStream& ts, const WhereClause& own, const 
     out.ident("where", Span::call_site());
   }
   static constexpr auto kPredicate =
-      QUARVEL_TEMPLATE("for < 'workaround > #type_ident #type_args : ::core::fmt::Debug ,");
-  quote(out, kPredicate, Span::call_site(), {{"type_ident", type_ident}, {"type_args", type_args}});
+      QUARVEL_TEMPLATE("for < 'workaround > #type_ident #type_args : ::core::fmt::Debug #display ,");
+  static constexpr auto kDisplay = QUARVEL_TEMPLATE("+ ::core::fmt::Display");
+  const auto display = [&](TokenStream& o) {
+    if (user_display) quote(o, kDisplay, Span::call_site());
+  };
+  quote(out, kPredicate, Span::call_site(),
+        {{"type_ident", type_ident}, {"type_args", type_args}, {"display", display}});
   return out;
+}
+
+bool is_error_attr(const TokenStream& ts, const Attribute& attr) {
+  return attr.path.size() == 1 && ts[attr.path.begin].is_ident("error");
+}
+
+// `#[error(transparent)]`: the list holds that one identifier.
+bool is_transparent_attr(const TokenStream& ts, const Attribute& attr) {
+  if (attr.style != Attribute::Style::List) return false;
+  const TokenRange inside = group_contents(ts, attr.list);
+  return inside.size() == 1 && ts[inside.begin].is_ident("transparent");
+}
+
+// Whether the full expansion would have implemented `Display`, read from the
+// attributes as written (the model may not exist): a type with an `#[error]`
+// attribute of its own, or an enum with a variant message or with only
+// transparent variants. Any other type has a `Display` impl of the user's,
+// which a placeholder would conflict with.
+bool expansion_has_display(const ParsedDecl& node) {
+  const TokenStream& ts = *node.tokens;
+  for (const Attribute& attr : node.attrs) {
+    if (is_error_attr(ts, attr)) return true;
+  }
+  if (node.body != ParsedDecl::Body::Enum) return false;
+  bool all_transparent = true;
+  for (const VariantDecl& variant : node.variants) {
+    bool transparent = false;
+    for (const Attribute& attr : variant.attrs) {
+      if (!is_error_attr(ts, attr)) continue;
+      if (!is_transparent_attr(ts, attr)) return true;
+      transparent = true;
+    }
+    all_transparent = all_transparent && transparent;
+  }
+  return all_transparent;
 }
 
 }  // namespace
 
-TokenStream fallback(const ParsedDecl& node, const CompileError& error) {
+TokenStream fallback(const ParsedDecl& node, const CompileError& error, const Input* model) {
   const TokenStream& ts = *node.tokens;
   SplitGenerics generics = split_for_impl(ts, node.generics);
   TokenStream type_ident;
   type_ident.push(ts[node.ident]);
   TokenStream compile_errors;
   render_compile_error(error, compile_errors);
-  TokenStream error_where = fallback_where(ts, node.generics.where_clause, type_ident, generics.type_args);
+  const bool display_placeholder_needed = expansion_has_display(node);
+  TokenStream error_where =
+      fallback_where(ts, node.generics.where_clause, type_ident, generics.type_args, !display_placeholder_needed);
 
   static constexpr auto kPlaceholders = QUARVEL_TEMPLATE(
       "#compile_errors "
       "#[allow(unused_qualifications)] "
       "#[automatically_derived] "
       "impl #impl_params ::core::error::Error for #type_ident #type_args #fallback_where { } "
+      "#display_placeholder "
+      "#from_impls");
+  static constexpr auto kDisplay = QUARVEL_TEMPLATE(
       "#[allow(unused_qualifications)] "
       "#[automatically_derived] "
       "impl #impl_params ::core::fmt::Display for #type_ident #type_args #own_where { "
@@ -47,6 +94,18 @@ TokenStream fallback(const ParsedDecl& node, const CompileError& error) {
       "    ::core::unreachable! ( ) "
       "  } "
       "}");
+  const auto display_placeholder = [&](TokenStream& o) {
+    if (!display_placeholder_needed) return;
+    quote(o, kDisplay, Span::call_site(),
+          {{"impl_params", generics.impl_params},
+           {"type_ident", type_ident},
+           {"type_args", generics.type_args},
+           {"own_where", generics.own_where}});
+  };
+  const auto from_impls = [&](TokenStream& o) {
+    const Enum* rejected = model ? std::get_if<Enum>(&model->value) : nullptr;
+    if (rejected) enum_from_impls(*rejected, variants_with_sound_from(*rejected), o);
+  };
   TokenStream out;
   quote(out, kPlaceholders, Span::call_site(),
         {{"compile_errors", compile_errors},
@@ -54,7 +113,8 @@ TokenStream fallback(const ParsedDecl& node, const CompileError& error) {
          {"type_ident", type_ident},
          {"type_args", generics.type_args},
          {"fallback_where", error_where},
-         {"own_where", generics.own_where}});
+         {"display_placeholder", display_placeholder},
+         {"from_impls", from_impls}});
   return out;
 }
 

@@ -7,7 +7,8 @@
 
 namespace quarvel {
 
-const Type* type_parameter_of_option(const TokenStream& ts, const Type& ty) {
+const Type* type_parameter_of_option(const TokenStream& ts, const Type& written) {
+  const Type& ty = without_groups(written);
   if (ty.kind != Type::Kind::Path || ty.path.segments.empty()) return nullptr;
   const PathSegment& last = ty.path.segments.back();
   if (last.ident >= ts.size() || !ts[last.ident].is_ident("Option")) return nullptr;
@@ -43,23 +44,12 @@ TokenStream use_as_display(bool uses_as_display) {
 
 namespace {
 
-// `{ a , b }`: the members of named fields.
-void named_fields_pat(const std::vector<Field>& fields, TokenStream& out) {
-  size_t group = out.open_group(Delimiter::Brace, Span::call_site());
+// `{ a , b }` or `( _0 , _1 )`: one binding per field, at its member.
+void bindings_pat(const std::vector<Field>& fields, Delimiter delimiter, TokenStream& out) {
+  size_t group = out.open_group(delimiter, Span::call_site());
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) out.punct(',', Spacing::Alone, Span::call_site());
-    fields[i].member.to_tokens(out);
-  }
-  out.close_group(group);
-}
-
-// `( _0 , _1 )`: one binding per tuple field, spanned at its position.
-void tuple_fields_pat(const std::vector<Field>& fields, TokenStream& out) {
-  size_t group = out.open_group(Delimiter::Parenthesis, Span::call_site());
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) out.punct(',', Spacing::Alone, Span::call_site());
-    const Member& member = fields[i].member;
-    out.ident("_" + std::to_string(member.index), member_span(member));
+    binding_of(fields[i].member, out);
   }
   out.close_group(group);
 }
@@ -83,11 +73,8 @@ bool field_is_option(const Field& field) {
 }
 
 void fields_pat(const std::vector<Field>& fields, TokenStream& out) {
-  if (!fields.empty() && !fields.front().member.is_named()) {
-    tuple_fields_pat(fields, out);
-  } else {
-    named_fields_pat(fields, out);
-  }
+  const bool tuple = !fields.empty() && !fields.front().member.is_named();
+  bindings_pat(fields, tuple ? Delimiter::Parenthesis : Delimiter::Brace, out);
 }
 
 TokenStream fields_pat(const std::vector<Field>& fields) {

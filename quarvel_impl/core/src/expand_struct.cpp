@@ -18,31 +18,49 @@ struct StructItem {
   const Token& type_ident;
 };
 
+// `self` at `span`.
+auto self_at(Span span) {
+  return [span](TokenStream& out) { out.ident("self", span); };
+}
+
+// The span of the one `self` in the `source` body, which the method's `self`
+// parameter takes too: the two then resolve to each other also when the span
+// comes from a macro's invocation, and the whole call keeps the user's span,
+// so that a field that is no error is reported there and nowhere else.
+Span source_self_span(const Struct& input, const Field* source) {
+  if (input.attrs.transparent) return input.attrs.transparent->keyword_span;
+  return source ? source->source_span() : Span::call_site();
+}
+
 // `::core::error::Error::source(self.0.as_dyn_error())`, spanned at `transparent`
 // so that a non-error field is reported there.
 void transparent_source_body(const Struct& input, TokenStream& out) {
-  static constexpr auto kBody = QUARVEL_TEMPLATE("::core::error::Error::source ( self . #member . as_dyn_error ( ) )");
-  quote(out, kBody, input.attrs.transparent->keyword_span, {{"member", member_of(input.fields.front().member)}});
+  static constexpr auto kBody = QUARVEL_TEMPLATE("::core::error::Error::source ( #self . #member . as_dyn_error ( ) )");
+  const Span span = input.attrs.transparent->keyword_span;
+  quote(out, kBody, span, {{"self", self_at(span)}, {"member", member_of(input.fields.front().member)}});
 }
 
 // `::core::option::Option::Some(self.source.as_dyn_error())`.
 void source_field_body(const Field& source, TokenStream& out) {
   static constexpr auto kAsRef = QUARVEL_TEMPLATE(". as_ref ( ) ?");
-  static constexpr auto kAsDyn = QUARVEL_TEMPLATE("self . #member #as_ref_part . as_dyn_error ( )");
+  static constexpr auto kAsDyn = QUARVEL_TEMPLATE("#self . #member #as_ref_part . as_dyn_error ( )");
   static constexpr auto kSome = QUARVEL_TEMPLATE("::core::option::Option::Some ( #source_as_dyn )");
   const auto as_ref_part = [&](TokenStream& o) {
     if (field_is_option(source)) quote(o, kAsRef, member_span(source.member));
   };
   const auto source_as_dyn = [&](TokenStream& o) {
-    quote(o, kAsDyn, source.source_span(), {{"member", member_of(source.member)}, {"as_ref_part", as_ref_part}});
+    const Span span = source.source_span();
+    quote(o, kAsDyn, span,
+          {{"self", self_at(span)}, {"member", member_of(source.member)}, {"as_ref_part", as_ref_part}});
   };
   quote(out, kSome, Span::call_site(), {{"source_as_dyn", source_as_dyn}});
 }
 
 void source_fn(const Struct& input, TokenStream& out) {
   static constexpr auto kSourceFn = QUARVEL_TEMPLATE(
-      "fn source ( & self ) -> ::core::option::Option < & ( dyn ::core::error::Error + 'static ) > { "
+      "fn source ( & #self ) -> ::core::option::Option < & ( dyn ::core::error::Error + 'static ) > { "
       "  use quarvel::__private::AsDynError as _ ; "
+      "  use quarvel::__private::NotAnError as _ ; "
       "  #source_expr "
       "}");
   const Field* source = input.source_field();
@@ -55,21 +73,26 @@ void source_fn(const Struct& input, TokenStream& out) {
       source_field_body(*source, o);
     }
   };
-  quote(out, kSourceFn, Span::call_site(), {{"source_expr", source_expr}});
+  quote(out, kSourceFn, Span::call_site(),
+        {{"self", self_at(source_self_span(input, source))}, {"source_expr", source_expr}});
 }
 
 // Hands the request on to the source field.
 void forward_to_source(const Field& source, const Token& request, TokenStream& out) {
   static constexpr auto kForwardOption = QUARVEL_TEMPLATE(
-      "if let ::core::option::Option::Some ( source ) = & self . #source_member { "
+      "if let ::core::option::Option::Some ( source ) = & #self . #source_member { "
       "  source . quarvel_provide ( #request ) ; "
       "}");
-  static constexpr auto kForward = QUARVEL_TEMPLATE("self . #source_member . quarvel_provide ( #request ) ;");
+  static constexpr auto kForward = QUARVEL_TEMPLATE("#self . #source_member . quarvel_provide ( #request ) ;");
+  // `self` resolves at the call site, where the method's parameter is.
   const Span span = member_span(source.member);
+  const auto self_place = self_at(span.location_only());
   if (field_is_option(source)) {
-    quote(out, kForwardOption, span, {{"source_member", member_of(source.member)}, {"request", request}});
+    quote(out, kForwardOption, span,
+          {{"self", self_place}, {"source_member", member_of(source.member)}, {"request", request}});
   } else {
-    quote(out, kForward, span, {{"source_member", member_of(source.member)}, {"request", request}});
+    quote(out, kForward, span,
+          {{"self", self_place}, {"source_member", member_of(source.member)}, {"request", request}});
   }
 }
 

@@ -7,15 +7,30 @@
 #include <utility>
 
 #include "scan_expr.h"
+#include "span.h"
 #include "syntax/literal.h"
 #include "syntax/quote.h"
+#include "syntax/xid.h"
 
 namespace quarvel {
 
 namespace {
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ident_char(char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '_'; }
+// The length of the identifier character (XID_Continue) at `pos`, or 0.
+size_t ident_char_length(std::string_view text, size_t pos) {
+  const auto byte = static_cast<unsigned char>(text[pos]);
+  if (byte < 0x80) return is_xid_continue(byte) ? 1 : 0;
+  std::optional<Utf8Char> c = decode_utf8(text, pos);
+  return c && is_xid_continue(c->code) ? c->length : 0;
+}
+
+// Whether a placeholder name starts at the front of `text`: `_` or an
+// XID_Start character, as a Rust identifier does.
+bool starts_ident(std::string_view text) {
+  if (text[0] == '_') return true;
+  std::optional<Utf8Char> c = decode_utf8(text, 0);
+  return c && is_xid_start(c->code);
+}
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -148,12 +163,22 @@ struct PlaceholderName {
   std::optional<uint32_t> position;  // the field's position, when it names one
 };
 
+// How a placeholder's argument is bound: the local as it is, or through the
+// display adapter (a field formatted with `Display`, so that paths show too).
+enum class BindingForm : uint8_t { Plain, Adapter };
+
+// The name of a binding's second form, when one name is formatted both ways.
+std::string second_binding_name(std::string_view binding, BindingForm form) {
+  return std::string(form == BindingForm::Adapter ? "__display_" : "__plain_") + std::string(binding);
+}
+
 // One run of the rewrite over a format string. `run` returns false when the
 // string is malformed in a way the rewrite cannot follow.
 class ShorthandRewrite {
  public:
   ShorthandRewrite(Display& display, const std::vector<Field>& fields)
       : display_(display),
+        fields_(fields),
         members_(fields),
         bound_names_(display.args),
         literal_span_(display.format.span),
@@ -208,59 +233,89 @@ class ShorthandRewrite {
         return true;
       }
       name = PlaceholderName{"_" + std::to_string(*index), position};
-    } else if (is_ascii_letter(c) || c == '_') {
+    } else if (starts_ident(remaining)) {
       std::string_view ident = take_ident(remaining);
       if (!is_identifier_text(ident)) return false;
       name = PlaceholderName{std::string(ident), members_.find_name(ident)};
     } else {
       return true;  // not a shorthand: the text is copied as it is
     }
-    if (name->position && !record_use(*name->position, remaining)) return false;
-    bind(*name, remaining);
+    BindingForm form = BindingForm::Plain;
+    if (name->position) {
+      std::optional<Trait> trait = record_use(*name->position, remaining);
+      if (!trait) return false;
+      if (*trait == Trait::Display) form = BindingForm::Adapter;
+    }
+    bind(*name, form);
     return true;
   }
 
-  // Records the trait asked for by the format spec between the name and the `}`.
-  bool record_use(uint32_t position, std::string_view remaining) {
+  // Records the trait asked for by the format spec between the name and the
+  // `}`, and returns it; nullopt when no `}` follows.
+  std::optional<Trait> record_use(uint32_t position, std::string_view remaining) {
     size_t close = remaining.find('}');
-    if (close == std::string_view::npos) return false;
-    uses_.emplace(position, trait_of_spec(remaining.substr(0, close)));
-    return true;
+    if (close == std::string_view::npos) return std::nullopt;
+    Trait trait = trait_of_spec(remaining.substr(0, close));
+    uses_.emplace(position, trait);
+    return trait;
   }
 
-  // Writes the binding name into the format string and, the first time the
-  // name is seen, appends `, binding = local` (through the display adapter
-  // when a field is shown without a spec).
-  void bind(const PlaceholderName& name, std::string_view remaining) {
+  // Writes the binding's name into the format string and appends its
+  // `, binding = local` the first time that name is used. A name's first
+  // placeholder binds it under its own name in the form it needs; a later
+  // one that needs the other form binds a second name. A name the user
+  // binds is never bound again.
+  void bind(const PlaceholderName& name, BindingForm form) {
     std::string binding = starts_with(name.local, "r#") ? "r_" + name.local.substr(2) : name.local;
-    output_.append(binding);
-    if (!bound_names_.insert(binding)) return;
+    auto first = std::find_if(first_forms_.begin(), first_forms_.end(),
+                              [&](const auto& entry) { return entry.first == binding; });
+    if (first == first_forms_.end()) {
+      output_.append(binding);
+      if (!bound_names_.insert(binding)) return;
+      first_forms_.emplace_back(binding, form);
+    } else if (first->second == form) {
+      output_.append(binding);
+      return;
+    } else {
+      binding = second_binding_name(binding, form);
+      output_.append(binding);
+      if (!bound_names_.insert(binding)) return;
+    }
+    append_binding(binding, name, form);
+  }
 
+  // `, binding = local`, with `.as_display()` for the adapter form.
+  void append_binding(const std::string& binding, const PlaceholderName& name, BindingForm form) {
     static constexpr auto kComma = QUARVEL_TEMPLATE(",");
     static constexpr auto kBinding = QUARVEL_TEMPLATE("#binding = #local");
     static constexpr auto kAsDisplay = QUARVEL_TEMPLATE(". as_display ()");
     const auto binding_tokens = [&](TokenStream& out) { out.ident(binding, literal_span_); };
-    const auto local_tokens = [&](TokenStream& out) { out.ident(name.local, local_span(name)); };
+    // A field's local resolves as its binding does (see `binding_use`); any
+    // other name as `local_span` says.
+    const auto local_tokens = [&](TokenStream& out) {
+      if (name.position) return binding_use(fields_[*name.position].member, literal_span_, out);
+      out.ident(name.local, local_span(name));
+    };
 
     if (!trailing_comma_) quote(new_args_, kComma, literal_span_);
     quote(new_args_, kBinding, literal_span_, {{"binding", binding_tokens}, {"local", local_tokens}});
-    if (name.position && starts_with(remaining, "}")) {
+    if (form == BindingForm::Adapter) {
       quote(new_args_, kAsDisplay, literal_span_);
       adapter_ = true;
     }
     trailing_comma_ = false;
   }
 
-  // Where the value of a binding is looked up. A name that is no field of the
-  // type (a constant, a static, a const parameter, or a misspelt field) is
-  // resolved at the mixed site: items still resolve as at the literal, but
-  // the compiler, finding no such value, no longer suggests a similarly
-  // named field binding as a replacement for the whole format string (which
-  // would turn `#[error("{indx}")]` into `#[error(index)]`). The fmt
-  // function's own `_0`, `_1`, ... stay visible, as at the literal.
+  // Where a name that is no field of the type is looked up. A constant, a
+  // static, a const parameter or a misspelt field name is resolved at the
+  // mixed site: items still resolve as at the literal, but the compiler,
+  // finding no such value, no longer suggests a similarly named field
+  // binding as a replacement for the whole format string (which would turn
+  // `#[error("{indx}")]` into `#[error(index)]`). The fmt function's own
+  // `_0`, `_1`, ... stay visible: they resolve as the tuple bindings do.
   Span local_span(const PlaceholderName& name) const {
-    if (name.position || is_positional_local(name.local)) return literal_span_;
-    return literal_span_.resolved_at_mixed_site();
+    if (is_positional_local(name.local)) return literal_span_.location_only();
+    return literal_span_.mixed_site_resolution();
   }
 
   static bool is_positional_local(std::string_view local) {
@@ -269,6 +324,7 @@ class ShorthandRewrite {
   }
 
   Display& display_;
+  const std::vector<Field>& fields_;
   MemberMap members_;
   BoundNames bound_names_;
   Span literal_span_;
@@ -276,6 +332,9 @@ class ShorthandRewrite {
   TokenStream new_args_;
   bool trailing_comma_ = false;
   std::set<std::pair<uint32_t, Trait>> uses_;
+  // The form in which each binding name was first bound, in first-use order
+  // (a display binds few names).
+  std::vector<std::pair<std::string, BindingForm>> first_forms_;
   bool adapter_ = false;
 };
 
@@ -298,13 +357,39 @@ std::string_view take_int(std::string_view& remaining) {
 
 std::string_view take_ident(std::string_view& remaining) {
   size_t end = starts_with(remaining, "r#") ? 2 : 0;
-  while (end < remaining.size() && is_ident_char(remaining[end])) ++end;
+  while (end < remaining.size()) {
+    const size_t length = ident_char_length(remaining, end);
+    if (length == 0) break;
+    end += length;
+  }
   std::string_view ident = remaining.substr(0, end);
   remaining.remove_prefix(end);
   return ident;
 }
 
+namespace {
+
+// The `.name` shorthands of the arguments (their rewrite marks them with a
+// location-only span) become uses of the named field's local, which resolve
+// as its binding does. Names that are not fields stay the user's tokens.
+void resolve_field_shorthands(TokenStream& args, const std::vector<Field>& fields) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const Token& t = args[i];
+    if (!t.is_ident() || !t.span.is_location_only()) continue;
+    for (const Field& field : fields) {
+      if (!field.member.is_named() || field.member.ident.text != t.text) continue;
+      TokenStream use;
+      binding_use(field.member, t.span, use);
+      args[i] = use[0];
+      break;
+    }
+  }
+}
+
+}  // namespace
+
 void expand_shorthand(Display& display, const std::vector<Field>& fields) {
+  resolve_field_shorthands(display.args, fields);
   std::optional<std::string> value = string_literal_value(display.format.text);
   if (!value) return;
   ShorthandRewrite rewrite(display, fields);

@@ -17,7 +17,8 @@ void expand_shorthand(Display& display, const std::vector<Field>& fields);
 
 // Takes the run of ASCII digits at the front of `remaining`.
 std::string_view take_int(std::string_view& remaining);
-// Takes `r#` (if present) and the run of identifier characters.
+// Takes `r#` (if present) and the run of identifier characters (XID_Continue,
+// as in Rust identifiers).
 std::string_view take_ident(std::string_view& remaining);
 
 // The names that display arguments bind explicitly (`name = value`).

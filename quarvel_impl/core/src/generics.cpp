@@ -26,13 +26,14 @@ bool is_bare_ident_path(const Type& ty) {
 
 }  // namespace
 
-// Only path types are looked into, and inside them only the type arguments
+// Only path types are looked into (also inside invisible groups), and inside
+// them only the type arguments
 // of angle-bracketed segments. A worklist stands in for recursion, so the
 // depth of the type costs no stack.
 void ParamsInScope::crawl(const Type& ty, bool& found) const {
   std::vector<const Type*> pending{&ty};
   while (!pending.empty()) {
-    const Type& current = *pending.back();
+    const Type& current = without_groups(*pending.back());
     pending.pop_back();
     if (current.kind != Type::Kind::Path) continue;
     if (is_bare_ident_path(current) && type_param_names_.contains((*ts_)[current.path.segments.front().ident].text)) {

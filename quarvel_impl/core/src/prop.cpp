@@ -49,7 +49,8 @@ const Field* distinct_backtrace_field(const Field* backtrace, const Field* from)
   return backtrace;
 }
 
-bool type_is_backtrace(const TokenStream& ts, const Type& ty) {
+bool type_is_backtrace(const TokenStream& ts, const Type& written) {
+  const Type& ty = without_groups(written);
   if (ty.kind != Type::Kind::Path || ty.path.segments.empty()) return false;
   const PathSegment& last = ty.path.segments.back();
   if (last.args_kind != PathSegment::Args::None || last.ident >= ts.size()) return false;

@@ -14,6 +14,6 @@ const Field* backtrace_field(const std::vector<Field>& fields);
 const Field* distinct_backtrace_field(const Field* backtrace, const Field* from);
 
 // True for a path type whose last segment is a plain `Backtrace`.
-bool type_is_backtrace(const TokenStream& ts, const Type& ty);
+bool type_is_backtrace(const TokenStream& ts, const Type& written);
 
 }  // namespace quarvel

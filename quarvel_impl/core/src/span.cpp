@@ -19,4 +19,13 @@ bool operator==(const Member& a, const Member& b) {
 
 Span member_span(const Member& member) { return member.is_named() ? member.ident.span : member.span; }
 
+void binding_of(const Member& member, TokenStream& out) { binding_use(member, member_span(member), out); }
+
+void binding_use(const Member& member, Span location, TokenStream& out) {
+  if (!member.is_named()) return out.ident("_" + unsuffixed_int(member.index), location.location_only());
+  Token use = member.ident;
+  if (location != member.ident.span) use.span = location.location_only();
+  out.push(use);
+}
+
 }  // namespace quarvel

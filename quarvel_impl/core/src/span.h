@@ -26,4 +26,15 @@ bool operator==(const Member& a, const Member& b);
 // The identifier's span for a name, the stored span for a position.
 Span member_span(const Member& member);
 
+// The local under which generated code binds a field: the field's name as
+// declared (so that the user's own expressions in a message see it as well),
+// or `_N` for a position, at the member's span but resolved at the call site.
+void binding_of(const Member& member, TokenStream& out);
+
+// A use of that local, located at `location` and resolved as the binding is:
+// a copy of the field's name that keeps the name's own resolution, or `_N`
+// resolved at the call site. Binding and use then see each other whichever
+// macro the field's name or the message came from.
+void binding_use(const Member& member, Span location, TokenStream& out);
+
 }  // namespace quarvel

@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "expand.h"
 #include "prop.h"
 #include "syntax/parser.h"
 #include "syntax/printer.h"
@@ -25,7 +26,7 @@ const Field* first_with_source_attr(const std::vector<Field>& fields) {
 
 bool is_static_lifetime(const TokenStream& ts, uint32_t tick) { return lifetime_text(ts, tick) == "'static"; }
 
-bool contains_non_static_lifetime_at(const TokenStream& ts, const Type& ty, unsigned depth);
+bool contains_non_static_lifetime_at(const TokenStream& ts, const Type& written, unsigned depth);
 
 bool argument_has_non_static_lifetime(const TokenStream& ts, const GenericArgument& arg, unsigned depth) {
   switch (arg.kind) {
@@ -36,10 +37,11 @@ bool argument_has_non_static_lifetime(const TokenStream& ts, const GenericArgume
   }
 }
 
-bool contains_non_static_lifetime_at(const TokenStream& ts, const Type& ty, unsigned depth) {
+bool contains_non_static_lifetime_at(const TokenStream& ts, const Type& written, unsigned depth) {
   // The parser never builds deeper types; stopping here keeps the recursion
   // bounded even for a tree from elsewhere.
   if (depth > kMaxNesting) return false;
+  const Type& ty = without_groups(written);
   switch (ty.kind) {
     case Type::Kind::Path: {
       if (ty.path.segments.empty()) return false;
@@ -77,12 +79,15 @@ Status validate_each_field(const std::vector<Field>& fields) {
   return Status::success();
 }
 
-// Fails when the From field of `variant` has a type text already in `seen`.
+// Fails when the From field of `variant` converts from a type text already in
+// `seen`: the type that its `From` impl names, so an `Option<X>` field and an
+// `X` field are both `From<X>`.
 Status check_distinct_from_type(const Variant& variant, std::set<std::string>& seen) {
   const Field* from = variant.from_field();
   if (from == nullptr) return Status::success();
   const TokenStream& ts = *from->tokens;
-  if (seen.insert(to_text(ts, from->ty->range)).second) return Status::success();
+  const Type* inner = type_parameter_of_option(ts, *from->ty);
+  if (seen.insert(to_text(ts, (inner ? *inner : *from->ty).range)).second) return Status::success();
   return CompileError::spanning(ts, from->decl->range,
                                 "cannot derive From because another variant has the same source type");
 }
@@ -190,19 +195,38 @@ Status Struct::validate() const {
   return validate_each_field(fields);
 }
 
-Status Enum::validate() const {
-  const TokenStream& ts = tokens();
-  QUARVEL_TRY(check_non_field_attrs(ts, attrs));
-  const bool needs_display = has_display();
-  for (const Variant& variant : variants) {
-    QUARVEL_TRY(variant.validate());
-    if (needs_display && !variant.attrs.display && !variant.attrs.transparent) {
-      return CompileError::spanning(ts, variant.decl->range, "missing #[error(\"...\")] display attribute");
-    }
+namespace {
+
+// Every rule of one variant of an enum: its own, then whether it has the
+// message that the enum's `Display` impl needs of it.
+Status check_variant(const Variant& variant, bool needs_display) {
+  QUARVEL_TRY(variant.validate());
+  if (needs_display && !variant.attrs.display && !variant.attrs.transparent) {
+    return CompileError::spanning(*variant.tokens, variant.decl->range, "missing #[error(\"...\")] display attribute");
   }
+  return Status::success();
+}
+
+}  // namespace
+
+Status Enum::validate() const {
+  QUARVEL_TRY(check_non_field_attrs(tokens(), attrs));
+  const bool needs_display = has_display();
+  for (const Variant& variant : variants) QUARVEL_TRY(check_variant(variant, needs_display));
   std::set<std::string> from_types;
   for (const Variant& variant : variants) QUARVEL_TRY(check_distinct_from_type(variant, from_types));
   return Status::success();
+}
+
+std::vector<const Variant*> variants_with_sound_from(const Enum& input) {
+  std::vector<const Variant*> sound;
+  const bool needs_display = input.has_display();
+  std::set<std::string> from_types;
+  for (const Variant& variant : input.variants) {
+    if (variant.from_field() == nullptr || !check_variant(variant, needs_display)) continue;
+    if (check_distinct_from_type(variant, from_types)) sound.push_back(&variant);
+  }
+  return sound;
 }
 
 Status Input::validate() const {

@@ -15,4 +15,10 @@ Status check_field_attrs(const std::vector<Field>& fields);
 bool same_member(const Field& a, const Field& b);
 bool contains_non_static_lifetime(const TokenStream& ts, const Type& ty);
 
+// The variants with a `From` field whose `From` impl stays sound when the
+// enum is rejected for something else: each passes every rule of its own,
+// and converts from a type that no earlier one of them converts from. The
+// fallback emits their impls, so that `?` into the enum keeps compiling.
+std::vector<const Variant*> variants_with_sound_from(const Enum& input);
+
 }  // namespace quarvel

@@ -16,7 +16,9 @@
 //   4 GroupClose
 //   5 InputTree:  u32 input index, u32 span (the input tree, cloned; its span
 //                 replaced unless the raw value is 0xFFFFFFFF)
-// A span is a raw Span handle.
+// A span is a raw Span handle; bit 31 set asks for the location of the handle
+// below it alone, the resolution staying that of the call site (records 0-3)
+// or of the cloned input tree (record 5).
 #pragma once
 
 #include <cstddef>

@@ -117,11 +117,13 @@ TEST(ParseTokenExpr, RewrittenTokensPointIntoTheAttribute) {
   ASSERT_TRUE(out.ok());
   EXPECT_TOKENS(*out, ", name, _3, _0.1, (x)");
   const TokenStream& o = *out;
-  EXPECT_EQ(o[1].span, input[2].span);  // name
+  // The field bindings resolve at the call site, as the generated bindings do.
+  EXPECT_EQ(o[1].span, input[2].span.location_only());  // name
   EXPECT_EQ(o[1].origin, input[2].origin);
-  EXPECT_EQ(o[3].span, input[5].span);  // _3 from the literal 3
+  EXPECT_EQ(o[3].span, input[5].span.location_only());  // _3 from the literal 3
   EXPECT_EQ(o[3].origin, kNoOrigin);
-  for (int i = 5; i <= 7; ++i) EXPECT_EQ(o[i].span, input[8].span) << i;  // _0 . 1 from 0.1
+  EXPECT_EQ(o[5].span, input[8].span.location_only());  // _0 . 1 from 0.1
+  for (int i = 6; i <= 7; ++i) EXPECT_EQ(o[i].span, input[8].span) << i;
   EXPECT_TRUE(o[6].is_punct('.'));
   EXPECT_FALSE(o[6].is_joint());
   EXPECT_TRUE(o[7].is_literal());

@@ -63,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                       impl ::core::error::Error for E {
                         fn source ( & self ) -> ::core::option::Option < & ( dyn ::core::error::Error + 'static ) > {
                           use quarvel::__private::AsDynError as _ ;
+                          use quarvel::__private::NotAnError as _ ;
                           ::core::error::Error::source ( self . 0 . as_dyn_error ( ) )
                         }
                       }
@@ -83,6 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                       impl ::core::error::Error for E {
                         fn source ( & self ) -> ::core::option::Option < & ( dyn ::core::error::Error + 'static ) > {
                           use quarvel::__private::AsDynError as _ ;
+                          use quarvel::__private::NotAnError as _ ;
                           ::core::option::Option::Some ( self . source . as_ref ( ) ? . as_dyn_error ( ) )
                         }
                       }
@@ -100,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                       impl ::core::error::Error for E {
                         fn source ( & self ) -> ::core::option::Option < & ( dyn ::core::error::Error + 'static ) > {
                           use quarvel::__private::AsDynError as _ ;
+                          use quarvel::__private::NotAnError as _ ;
                           ::core::option::Option::Some ( self . 0 . as_dyn_error ( ) )
                         }
                         quarvel::__private::provide_fn! {
@@ -133,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
                       impl ::core::error::Error for E {
                         fn source ( & self ) -> ::core::option::Option < & ( dyn ::core::error::Error + 'static ) > {
                           use quarvel::__private::AsDynError as _ ;
-                          #[allow(deprecated)]
+                          use quarvel::__private::NotAnError as _ ;
+                          #[allow(deprecated, non_shorthand_field_patterns)]
                           match self {
                             E :: A { .. } => ::core::option::Option::None ,
                             E :: Other { 0 : transparent } => ::core::error::Error::source ( transparent . as_dyn_error ( ) ) ,
@@ -158,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
                       where T : ::core::error::Error , Self : ::core::fmt::Debug + ::core::fmt::Display {
                         fn source ( & self ) -> ::core::option::Option < & ( dyn ::core::error::Error + 'static ) > {
                           use quarvel::__private::AsDynError as _ ;
-                          #[allow(deprecated)]
+                          use quarvel::__private::NotAnError as _ ;
+                          #[allow(deprecated, non_shorthand_field_patterns)]
                           match self {
                             E :: Other { 0 : transparent } => ::core::error::Error::source ( transparent . as_dyn_error ( ) ) ,
                           }
@@ -180,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                       impl ::core::error::Error for E {
                         fn source ( & self ) -> ::core::option::Option < & ( dyn ::core::error::Error + 'static ) > {
                           use quarvel::__private::AsDynError as _ ;
-                          #[allow(deprecated)]
+                          use quarvel::__private::NotAnError as _ ;
+                          #[allow(deprecated, non_shorthand_field_patterns)]
                           match self {
                             E :: V { source : source , .. } => ::core::option::Option::Some ( source . as_ref ( ) ? . as_dyn_error ( ) ) ,
                           }
@@ -227,6 +233,8 @@ TEST(EnumProvide, ChoosesArmByBacktraceAndSourceRoles) {
       D { #[source] inner: Inner, #[backtrace] trace: Backtrace },
       F { #[source] #[backtrace] inner: Option<Inner> },
       G,
+      H { #[source] trace: Backtrace },
+      I { source: my::Backtrace },
   })");
   const char* arms[] = {
       // A backtrace without a source: offered alone.
@@ -243,6 +251,11 @@ TEST(EnumProvide, ChoosesArmByBacktraceAndSourceRoles) {
       "E :: F { inner : source , .. } => { use quarvel::__private::QuarvelProvide as _ ; "
       "if let ::core::option::Option::Some ( source ) = source { source . quarvel_provide ( request ) ; } }",
       "E :: G { .. } => { }",
+      // A source that is a backtrace by its type is bound once, as the source.
+      "E :: H { trace : source , .. } => { use quarvel::__private::QuarvelProvide as _ ; "
+      "source . quarvel_provide ( request ) ; }",
+      "E :: I { source : source , .. } => { use quarvel::__private::QuarvelProvide as _ ; "
+      "source . quarvel_provide ( request ) ; }",
   };
   std::string expected_match = "match self {";
   for (const char* arm : arms) expected_match += std::string(" ") + arm;
@@ -408,6 +421,53 @@ TEST(Spans, EnumTransparentCallPointsAtVariantKeyword) {
   EXPECT_EQ(as_dyn->span, model.ident_span("transparent"));
 }
 
+// A `source` call and the receiver it starts with carry the span where a
+// field that is no error is reported, and what the receiver names (the
+// method's `self`, the arm's binding) is declared with the same span, so the
+// two resolve to each other whichever macro that span came from.
+TEST(Spans, SourceReceiverIsDeclaredWithItsSpan) {
+  struct Case {
+    const char* decl;
+    const char* name;  // the receiver's name
+    const char* at;    // the input identifier whose span it has
+    unsigned first;    // the output occurrence of `name` that declares it
+  };
+  const Case cases[] = {
+      {"#[error(transparent)] struct E(Inner);", "self", "transparent", 0},
+      {"#[error(\"x\")] struct E { #[source] cause: Inner }", "self", "source", 0},
+      {"#[error(\"x\")] struct E { source: Option<Inner> }", "self", "source", 0},
+      {"enum E { #[error(transparent)] A(Inner) }", "transparent", "transparent", 0},
+      // After `fn source`.
+      {"enum E { #[error(\"x\")] A { #[from] cause: Inner } }", "source", "from", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.decl);
+    Model model(c.decl);
+    TokenStream out = model.expand();
+    const Span span = model.ident_span(c.at);
+    const Token* declared = find_ident(out, c.name, c.first);
+    const Token* used = find_ident(out, c.name, c.first + 1);
+    ASSERT_TRUE(declared && used);
+    EXPECT_EQ(declared->span, span);
+    EXPECT_EQ(used->span, span);
+    ASSERT_TRUE(used[1].is_punct('.'));
+    EXPECT_EQ(used[1].span, span);
+  }
+}
+
+// `self` in `provide` resolves at the call site, where the method's `self`
+// parameter is, and keeps the location of the source member.
+TEST(Spans, ProvideSelfResolvesAtTheCallSite) {
+  Model model("#[error(\"x\")] struct E { #[backtrace] source: Inner }");
+  TokenStream out = model.expand();
+  const Token* forward = find_ident(out, "quarvel_provide");
+  ASSERT_NE(forward, nullptr);
+  const Token& self = forward[-4];
+  ASSERT_TRUE(self.is_ident("self")) << to_text(out);
+  EXPECT_EQ(self.span, model.ident_span("source").location_only());
+  EXPECT_EQ(forward->span, model.ident_span("source"));
+}
+
 TEST(Spans, SourceConversionPointsAtAttributeAndOptionAccessAtMember) {
   Model model("#[error(\"x\")] struct E { #[source] cause: Option<Inner> }");
   TokenStream out = model.expand();
@@ -428,6 +488,25 @@ TEST(Spans, EnumForwardingPointsAtSourceMemberExceptBinding) {
   const Token* binding = call - 2;
   ASSERT_TRUE(binding->is_ident("source"));
   EXPECT_TRUE(binding->span.is_call_site());
+}
+
+// --- types passed through `$t:ty` --------------------------------------------
+
+TEST(TypeFragments, BehaveLikeTheTypeWrittenOut) {
+  // Each field type arrives in an invisible group, as from a macro's `$t:ty`.
+  Model model(testing::tokens_with_invisible(
+                  "#[error(\"x\")] struct E<T> { #[source] a: __open Option<T> __close, b: __open Backtrace __close }"),
+              "fragments");
+  ASSERT_TRUE(model.ok());
+  const Struct& s = model.as_struct();
+  EXPECT_TRUE(s.fields[0].mentions_type_param);
+  EXPECT_TRUE(field_is_option(s.fields[0]));
+  ASSERT_NE(s.backtrace_field(), nullptr);
+  EXPECT_EQ(s.backtrace_field()->member.ident.text, "b");
+  const std::string out = to_text(model.expand());
+  EXPECT_THAT(out, HasSubstr(canon("Some ( self . a . as_ref ( ) ? . as_dyn_error ( ) )")));
+  EXPECT_THAT(out, HasSubstr(canon("T : ::core::error::Error + 'static")));
+  EXPECT_THAT(out, HasSubstr(canon("request . provide_ref :: < std::backtrace::Backtrace > ( & self . b ) ;")));
 }
 
 // --- InferredBounds ----------------------------------------------------------
@@ -482,6 +561,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, OptionType,
                                            OptionCase{"Option<T, U>", nullptr}, OptionCase{"Result<T, E>", nullptr},
                                            OptionCase{"&Option<E>", nullptr}, OptionCase{"Option<E>::Inner", nullptr}));
 
+TEST(OptionType, LooksThroughInvisibleGroups) {
+  Model model(testing::tokens_with_invisible("struct E { f: __open __open Option<__open E __close> __close __close }"),
+              "grouped");
+  ASSERT_TRUE(model.ok());
+  const Type& ty = *model.as_struct().fields.at(0).ty;
+  EXPECT_TRUE(type_is_option(model.tokens(), ty));
+  const Type* inner = type_parameter_of_option(model.tokens(), ty);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->kind, Type::Kind::Group);
+}
+
 TEST(FieldsPat, FormFollowsFirstField) {
   Model unit("struct E;");
   Model tuple("#[error(\"x\")] struct E(io::Error, String);");
@@ -490,10 +580,38 @@ TEST(FieldsPat, FormFollowsFirstField) {
   EXPECT_TOKENS(fields_pat(unit.as_struct().fields), "{ }");
   TokenStream tuple_pat = fields_pat(tuple.as_struct().fields);
   EXPECT_TOKENS(tuple_pat, "( _0 , _1 )");
-  // The bindings point at the display attribute's literal, where positions live.
-  EXPECT_EQ(tuple_pat[1].span, member_span(tuple.as_struct().fields[0].member));
+  // The bindings point at the display attribute's literal, where positions
+  // live, and resolve at the call site.
+  EXPECT_EQ(tuple_pat[1].span, member_span(tuple.as_struct().fields[0].member).location_only());
   EXPECT_FALSE(tuple_pat[1].span.is_call_site());
-  EXPECT_TOKENS(fields_pat(named.as_struct().fields), "{ path , source }");
+  TokenStream named_pat = fields_pat(named.as_struct().fields);
+  EXPECT_TOKENS(named_pat, "{ path , source }");
+  // A named field is bound under its name as declared.
+  EXPECT_EQ(named_pat[1].span, named.ident_span("path"));
+}
+
+// The uses of a named field's local in a message (from a placeholder or a
+// `.name` shorthand) are copies of the field's name, so they resolve as the
+// binding does, located where the user wrote them.
+TEST(Spans, MessageUsesOfAFieldResolveAsItsBinding) {
+  Model model(R"(#[error("{path} {}", .path)] struct E { path: String })");
+  ASSERT_TRUE(model.ok());
+  const TokenStream& args = model.as_struct().attrs.display->args;
+  const Span declared = model.ident_span("path", 1);
+  uint32_t declared_index = 0;
+  while (!(model.tokens()[declared_index].is_ident("path") && model.tokens()[declared_index].span == declared)) {
+    ++declared_index;
+  }
+  const Span literal = model.as_struct().attrs.display->format.span;
+  int uses = 0;
+  for (const Token& t : args) {
+    if (!t.is_ident("path")) continue;
+    if (t.span == literal) continue;  // the named argument's name
+    EXPECT_EQ(t.origin, declared_index);
+    EXPECT_TRUE(t.span.is_location_only());
+    ++uses;
+  }
+  EXPECT_EQ(uses, 2) << to_text(args);
 }
 
 TEST(FromInitializer, SourceAndBacktraceEntries) {

@@ -90,28 +90,40 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{"#1", R"("{0:?}")", "{_0:?}", ", _0 = _0", {{0, T::Debug}}, false, true},
         ExpandCase{"#1", R"("{1}")", "{1}", "", {}, false, true},
         ExpandCase{"#8", R"("{007}")", "{_7}", ", _7 = _7.as_display()", {{7, T::Display}}, true, true},
+        // Every `Display` placeholder of a field goes through the adapter, every
+        // other one takes the field as it is: a name used both ways is bound
+        // twice, its first form under its own name.
         ExpandCase{"name",
-                   R"("{name} {name:?}")",
-                   "{name} {name:?}",
-                   ", name = name.as_display()",
+                   R"("{name} {name:?} {name:>4}")",
+                   "{name} {__plain_name:?} {name:>4}",
+                   ", name = name.as_display(), __plain_name = name",
                    {{0, T::Debug}, {0, T::Display}},
                    true,
                    true},
         ExpandCase{"name",
-                   R"("{name:?} {name}")",
-                   "{name:?} {name}",
-                   ", name = name",
+                   R"("{name:?} {name} {name:x}")",
+                   "{name:?} {__display_name} {name:x}",
+                   ", name = name, __display_name = name.as_display()",
+                   {{0, T::Debug}, {0, T::LowerHex}, {0, T::Display}},
+                   true,
+                   true},
+        ExpandCase{"#1",
+                   R"("{0:>8} {0:} {0:?}")",
+                   "{_0:>8} {_0:} {__plain__0:?}",
+                   ", _0 = _0.as_display(), __plain__0 = _0",
                    {{0, T::Debug}, {0, T::Display}},
-                   false,
+                   true,
                    true},
         // Bindings come in first-use order; uses are sorted by position.
         ExpandCase{"a b",
                    R"("{b} {a:x} {b:?}")",
-                   "{b} {a:x} {b:?}",
-                   ", b = b.as_display(), a = a",
+                   "{b} {a:x} {__plain_b:?}",
+                   ", b = b.as_display(), a = a, __plain_b = b",
                    {{0, T::LowerHex}, {1, T::Debug}, {1, T::Display}},
                    true,
                    true},
+        // A name the user binds is never bound, in either form.
+        ExpandCase{"x", R"("{x:?} {x}", x = 5)", "{x:?} {x}", ", x = 5", {{0, T::Debug}, {0, T::Display}}, false, true},
         // A name the user binds is not bound again, but its use still counts.
         ExpandCase{"x", R"("{x}", x = 5)", "{x}", ", x = 5", {{0, T::Display}}, false, true},
         ExpandCase{"x",
@@ -130,8 +142,17 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{"a", R"("{a} {}", x,)", "{a} {}", ", x, a = a.as_display()", {{0, T::Display}}, true, true},
         // The comma inside the group is not a trailing comma of the arguments.
         ExpandCase{"a", R"("{a}", f(x,))", "{a}", ", f(x,), a = a.as_display()", {{0, T::Display}}, true, true},
-        // Placeholders that do not start with a letter, digit or `_` are copied.
-        ExpandCase{"a", R"("{ a} {é} {:a}")", "{ a} {é} {:a}", "", {}, false, true},
+        // Placeholders that do not start with an identifier character, a digit
+        // or `_` are copied; `٣` continues an identifier but cannot start one.
+        ExpandCase{"a", R"("{ a} {→} {٣} {:a}")", "{ a} {→} {٣} {:a}", "", {}, false, true},
+        // Names are read as Rust identifiers, non-ASCII ones included.
+        ExpandCase{"länge ärger",
+                   R"("{länge} {ärger:?} {größe}")",
+                   "{länge} {ärger:?} {größe}",
+                   ", länge = länge.as_display(), ärger = ärger, größe = größe",
+                   {{0, T::Display}, {1, T::Debug}},
+                   true,
+                   true},
         // The value is read with its escapes, whatever the quoting.
         ExpandCase{"a", R"("\u{7b}a} \"q\"")", "{a} \"q\"", ", a = a.as_display()", {{0, T::Display}}, true, true},
         ExpandCase{"a", R"##(r#"{a:?} "q""#)##", "{a:?} \"q\"", ", a = a", {{0, T::Debug}}, false, true},
@@ -167,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpecTrait,
                                            SpecCase{R"("{a:E}")", T::UpperExp}, SpecCase{R"("{a:}")", T::Display}));
 
 TEST(Expand, AppendedTokensAndLiteralCarryTheLiteralSpan) {
-  Display d = display_of(R"("{0} {r#type:?}", x)");
+  Display d = display_of(R"("{0} {r#type:?} {var}", x)");
   const Span literal_span = d.format.span;
   std::vector<Field> fields = fields_of("#1");
   Field raw;
@@ -177,16 +198,22 @@ TEST(Expand, AppendedTokensAndLiteralCarryTheLiteralSpan) {
 
   expand_shorthand(d, fields);
 
-  EXPECT_EQ(value_of(d), "{_0} {r_type:?}");
+  EXPECT_EQ(value_of(d), "{_0} {r_type:?} {var}");
   EXPECT_EQ(d.format.span, literal_span);
   EXPECT_EQ(d.format.origin, kNoOrigin);
   EXPECT_TRUE(d.format.is_literal());
-  EXPECT_TOKENS(d.args, ", x, _0 = _0.as_display(), r_type = r#type");
+  EXPECT_TOKENS(d.args, ", x, _0 = _0.as_display(), r_type = r#type, var = var");
   // The user's `, x` keeps its own spans; everything after it is ours.
   ASSERT_GT(d.args.size(), 2u);
   EXPECT_NE(d.args[1].span, literal_span);
   for (size_t i = 2; i < d.args.size(); ++i) {
-    EXPECT_EQ(d.args[i].span, literal_span) << "token " << i << ": " << to_text(d.args, {uint32_t(i), uint32_t(i + 1)});
+    // A field's local (after `=`) resolves at the call site, like its
+    // binding; `var`, which names no field, at the mixed site.
+    const bool local = d.args[i - 1].is_punct('=');
+    const Span expected = !local                      ? literal_span
+                          : d.args[i].is_ident("var") ? literal_span.mixed_site_resolution()
+                                                      : literal_span.location_only();
+    EXPECT_EQ(d.args[i].span, expected) << "token " << i << ": " << to_text(d.args, {uint32_t(i), uint32_t(i + 1)});
     if (d.args[i].is_group()) {
       EXPECT_EQ(d.args[i].open_span, literal_span);
       EXPECT_EQ(d.args[i].close_span, literal_span);
@@ -195,11 +222,11 @@ TEST(Expand, AppendedTokensAndLiteralCarryTheLiteralSpan) {
 }
 
 // A name that is no field is looked up at the mixed site, located at the
-// literal; fields and the fmt function's tuple bindings resolve at the literal.
+// literal; the fmt function's tuple bindings by name resolve as those do.
 TEST(Expand, NonFieldNamesResolveAtTheMixedSite) {
   Display d = display_of(R"("{indx} {index} {_1} {LIMIT}")");
   const Span literal_span = d.format.span;
-  const Span mixed = literal_span.resolved_at_mixed_site();
+  const Span mixed = literal_span.mixed_site_resolution();
   expand_shorthand(d, fields_of("index"));
 
   EXPECT_TOKENS(d.args, ", indx = indx, index = index.as_display(), _1 = _1, LIMIT = LIMIT");
@@ -212,11 +239,12 @@ TEST(Expand, NonFieldNamesResolveAtTheMixedSite) {
     }
     ++locals;
     const bool field_or_binding = t.text == "index" || t.text == "_1";
-    EXPECT_EQ(t.span, field_or_binding ? literal_span : mixed) << t.text;
+    EXPECT_EQ(t.span, field_or_binding ? literal_span.location_only() : mixed) << t.text;
   }
   EXPECT_EQ(locals, 4u);
   EXPECT_EQ(mixed.input_index(), literal_span.input_index());
   EXPECT_FALSE(mixed.is_call_site());
+  EXPECT_FALSE(mixed.is_location_only());
 }
 
 TEST(Expand, StopKeepsTheUsersLiteralAndEarlierState) {
@@ -257,8 +285,17 @@ TEST(TakeIdent, TakesRawPrefixAndIdentifierCharacters) {
   rest = "name";
   EXPECT_EQ(take_ident(rest), "name");
   EXPECT_EQ(rest, "");
-  rest = "ré}";  // stops at the first non-ASCII byte
-  EXPECT_EQ(take_ident(rest), "r");
+  // Identifier characters are Rust's: XID_Continue, ASCII or not. A
+  // combining mark and a non-Latin digit continue a name; an arrow, a
+  // non-breaking space and a malformed byte end it.
+  rest = "länge\u0301٣→x}";
+  EXPECT_EQ(take_ident(rest), "länge\u0301٣");
+  EXPECT_EQ(rest, "→x}");
+  rest = "名前\u00A0}";
+  EXPECT_EQ(take_ident(rest), "名前");
+  rest = "ab\xC3";
+  EXPECT_EQ(take_ident(rest), "ab");
+  EXPECT_EQ(rest, "\xC3");
 }
 
 struct NamedCase {

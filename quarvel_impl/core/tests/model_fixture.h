@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "ast.h"
 #include "expand.h"
@@ -18,7 +19,8 @@ namespace quarvel::testing {
 // movable, so the borrows stay valid.
 class Model {
  public:
-  explicit Model(std::string_view text) : tokens_(testing::tokens(text)) {
+  explicit Model(std::string_view text) : Model(testing::tokens(text), text) {}
+  Model(TokenStream tokens, std::string_view text) : tokens_(std::move(tokens)) {
     Result<ParsedDecl> parsed = parse_derive_input(tokens_);
     if (!parsed) {
       ADD_FAILURE() << "parse error: " << parsed.error().message() << " in: " << text;

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,36 @@ inline LexedSource lex_ok(std::string_view text) {
 }
 
 inline TokenStream tokens(std::string_view text) { return lex_ok(text).tokens; }
+
+// Copies the trees of `range`, turning the identifiers `__open` and `__close`
+// (at one nesting level) into the bounds of an invisible group.
+inline void copy_marking_invisible(const TokenStream& in, TokenRange range, TokenStream& out) {
+  std::vector<size_t> open;
+  for (uint32_t i = range.begin; i < range.end; i = next_tree(in, i)) {
+    const Token& t = in[i];
+    if (t.is_ident("__open")) {
+      open.push_back(out.open_group(Delimiter::None, Span::call_site()));
+    } else if (t.is_ident("__close") && !open.empty()) {
+      out.close_group(open.back());
+      open.pop_back();
+    } else if (t.is_group()) {
+      size_t group = out.open_group(t.delimiter, t.span, t.open_span, t.close_span);
+      copy_marking_invisible(in, group_contents(in, i), out);
+      out.close_group(group);
+    } else {
+      out.push(t);
+    }
+  }
+}
+
+// Rust text lexed with `__open ... __close` standing for an invisible group,
+// as a macro's `$t:ty` fragment arrives.
+inline TokenStream tokens_with_invisible(std::string_view text) {
+  TokenStream lexed = tokens(text);
+  TokenStream out;
+  copy_marking_invisible(lexed, lexed.whole(), out);
+  return out;
+}
 
 // The canonical text of some Rust text: lets tests compare token sequences
 // written with any spacing.

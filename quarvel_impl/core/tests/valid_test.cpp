@@ -253,6 +253,10 @@ TEST(ValidateEnum, FromTypesDiffer) {
        "#[from] #[source] e: io :: Error"},
       {"#[error(\"x\")] enum E { A(#[from] X), B(#[from] Y), C(#[from] X) }", kSameFromType, "#[from] X", 2},
       {"#[error(\"x\")] enum E { A(#[from] X), B(X) }", ""},
+      // Compared as the `From` impls name them, without one `Option` layer.
+      {"#[error(\"x\")] enum E { A(#[from] Option<X>), B(#[from] X) }", kSameFromType, "#[from] X"},
+      {"#[error(\"x\")] enum E { A(#[from] X), B { #[from] b: Option<X> } }", kSameFromType, "#[from] b: Option<X>"},
+      {"#[error(\"x\")] enum E { A(#[from] Option<Option<X>>), B(#[from] X) }", ""},
       // The From-type check only runs after every variant passed its own rules.
       {"#[error(\"x\")] enum E { A(#[from] X), B(#[from] X), C(#[from] Y, #[from] Z) }", kDupFrom, "#[from]", 4},
       {"enum E { A(#[from] X), B(#[from] X), C(#[from] Y), #[error(\"c\")] D }", kMissingDisplay, "A(#[from] X)"},
@@ -260,8 +264,9 @@ TEST(ValidateEnum, FromTypesDiffer) {
 }
 
 // Parses one type and asks whether it holds a non-'static lifetime.
+// `__open ... __close` marks an invisible group (see tokens_with_invisible).
 bool type_holds_non_static_lifetime(std::string_view text) {
-  TokenStream ts = testing::tokens(text);
+  TokenStream ts = testing::tokens_with_invisible(text);
   Cursor cursor(ts);
   Result<Type> ty = parse_type(cursor);
   EXPECT_TRUE(ty.ok()) << (ty.ok() ? "" : ty.error().message());
@@ -308,6 +313,10 @@ TEST(ContainsNonStaticLifetime, ByKindOfType) {
       {"*const Wrapper<'a>", false},
       {"fn(&'a T)", false},
       {"Error", false},
+      // Looked at through the invisible group of a `$t:ty` fragment.
+      {"__open &'a T __close", true},
+      {"__open Vec<__open Wrapper<'a> __close> __close", true},
+      {"__open Wrapper<'static> __close", false},
   };
   for (const TypeCase& c : cases) {
     EXPECT_EQ(type_holds_non_static_lifetime(c.type), c.expected) << c.type;

@@ -262,6 +262,46 @@ fn paths_are_shown_through_the_adapter() {
     );
 }
 
+// Every `Display` placeholder of a path goes through the adapter, whatever
+// comes before it and whatever its spec; other types print as they would
+// without it, flags and width included.
+#[derive(Error, Debug)]
+#[error("{path:?} then {path} [{path:>8}] [{path:}] [{count:>4}] [{count:<3}] {count:#x} {name:?} [{name:^7}]")]
+struct EveryPlaceholder {
+    path: PathBuf,
+    count: u32,
+    name: String,
+}
+
+#[derive(Error, Debug)]
+enum PathVariants {
+    #[error("[{0:<6}] {0:?}")]
+    Tuple(PathBuf),
+}
+
+#[test]
+fn every_display_placeholder_of_a_path_is_shown() {
+    let e = EveryPlaceholder {
+        path: PathBuf::from("a/b"),
+        count: 26,
+        name: "n".into(),
+    };
+    let path = Path::new("a/b");
+    assert_eq!(
+        e.to_string(),
+        format!(
+            "{path:?} then {} [{:>8}] [{}] [  26] [26 ] 0x1a \"n\" [   n   ]",
+            path.display(),
+            path.display(),
+            path.display()
+        )
+    );
+    assert_eq!(
+        PathVariants::Tuple(PathBuf::from("c")).to_string(),
+        format!("[{:<6}] \"c\"", Path::new("c").display())
+    );
+}
+
 // ---- inherited enum messages ---------------------------------------------------
 
 #[derive(Error, Debug)]
@@ -362,4 +402,24 @@ fn generic_fields_get_the_bounds_they_need() {
         DisplayOnlyWrapper(OnlyDisplay).to_string(),
         "wrapped only-display"
     );
+}
+
+// ---- non-ASCII placeholder names -------------------------------------------------
+
+#[derive(Error, Debug)]
+#[error("{länge} m, {ärger:?}, {größe:>3}")]
+struct Messung {
+    länge: u32,
+    ärger: &'static str,
+    größe: u8,
+}
+
+#[test]
+fn non_ascii_placeholder_names_bind_their_fields() {
+    let e = Messung {
+        länge: 12,
+        ärger: "viel",
+        größe: 7,
+    };
+    assert_eq!(e.to_string(), "12 m, \"viel\",   7");
 }

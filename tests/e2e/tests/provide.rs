@@ -225,3 +225,111 @@ fn generic_and_boxed_sources_forward() {
     })
     .is_none());
 }
+
+/// An error type that happens to be called `Backtrace`: a field of this type
+/// is taken for a backtrace by its name.
+mod user {
+    #[derive(quarvel::Error, Debug)]
+    #[error("user backtrace")]
+    pub struct Backtrace {
+        pub backtrace: std::backtrace::Backtrace,
+    }
+}
+
+#[derive(Error, Debug)]
+enum SourceNamedBacktrace {
+    #[error("marked")]
+    Marked {
+        #[source]
+        trace: user::Backtrace,
+    },
+    #[error("named")]
+    Named { source: user::Backtrace },
+}
+
+#[test]
+fn enum_source_that_is_a_backtrace_by_type_forwards_once() {
+    let inner = || user::Backtrace {
+        backtrace: Backtrace::disabled(),
+    };
+    let marked = SourceNamedBacktrace::Marked { trace: inner() };
+    let SourceNamedBacktrace::Marked { trace } = &marked else {
+        unreachable!()
+    };
+    assert!(same(
+        request_ref::<Backtrace>(&marked).unwrap(),
+        &trace.backtrace
+    ));
+    let named = SourceNamedBacktrace::Named { source: inner() };
+    let SourceNamedBacktrace::Named { source } = &named else {
+        unreachable!()
+    };
+    assert!(same(
+        request_ref::<Backtrace>(&named).unwrap(),
+        &source.backtrace
+    ));
+}
+
+// Declared by a macro that hands in the source field's name, its attributes
+// and the backtrace type: the `provide` method's `self` and bindings resolve
+// in the generated impl, and a `Backtrace` passed as `$t:ty` is still one.
+macro_rules! provider {
+    ($name:ident, $enum_name:ident, $source:ident, $(#[$m:meta])*, $trace:ty) => {
+        #[derive(Error, Debug)]
+        #[error("provider")]
+        struct $name {
+            $(#[$m])*
+            $source: WithBacktrace,
+        }
+
+        #[derive(Error, Debug)]
+        #[error("trace only")]
+        struct TraceOnly {
+            trace: $trace,
+        }
+
+        #[derive(Error, Debug)]
+        enum $enum_name {
+            #[error("marked")]
+            Marked {
+                $(#[$m])*
+                $source: WithBacktrace,
+            },
+            #[error("traced")]
+            Traced { trace: $trace },
+        }
+    };
+}
+
+provider!(MacroSource, MacroEnum, source, #[backtrace], Backtrace);
+
+#[test]
+fn macro_declared_types_provide() {
+    let inner = || WithBacktrace {
+        backtrace: Backtrace::disabled(),
+    };
+    let by_name = MacroSource { source: inner() };
+    assert!(same(
+        request_ref::<Backtrace>(&by_name).unwrap(),
+        &by_name.source.backtrace
+    ));
+    let trace_only = TraceOnly {
+        trace: Backtrace::disabled(),
+    };
+    assert!(same(
+        request_ref::<Backtrace>(&trace_only).unwrap(),
+        &trace_only.trace
+    ));
+    let marked = MacroEnum::Marked { source: inner() };
+    let MacroEnum::Marked { source: held } = &marked else {
+        unreachable!()
+    };
+    assert!(same(
+        request_ref::<Backtrace>(&marked).unwrap(),
+        &held.backtrace
+    ));
+    let traced = MacroEnum::Traced {
+        trace: Backtrace::disabled(),
+    };
+    assert!(request_ref::<Backtrace>(&traced).is_some());
+}

@@ -15,10 +15,18 @@ namespace quarvel {
 // macro call site or names one input token (by its flat pre-order index) and,
 // for a group, which part of it is meant. The bridge maps handles back.
 //
-// A handle may also ask for the span's location with the names in it resolved
-// at the macro's mixed site (`Span::resolved_at(Span::mixed_site())`): local
-// variables of the user's code are then not visible, and the compiler offers
-// no similarly named local as a replacement for the whole spanned token.
+// A handle that names an input token may also ask for that token's location
+// only (`location_only`): the name resolution (hygiene) then stays that of
+// what the token is made from, the call site for a token the core creates and
+// the input token for a copy of one. Generated names such as `self`, or a
+// copy of a field's name standing for its binding, so resolve where they are
+// declared, also when the user's token they point at came from elsewhere (a
+// macro's invocation), while diagnostics still point at the user's token.
+//
+// A handle may instead ask for the location with the names in it resolved at
+// the macro's mixed site (`mixed_site_resolution`): local variables of the
+// user's code are then not visible, and the compiler offers no similarly
+// named local as a replacement for the whole spanned token.
 class Span {
  public:
   enum class Part : uint8_t { Whole = 0, Open = 1, Close = 2 };
@@ -30,10 +38,12 @@ class Span {
   }
   static constexpr Span from_raw(uint32_t raw) { return Span(raw); }
 
-  // The same location, names resolved at the mixed site.
-  constexpr Span resolved_at_mixed_site() const { return Span(raw_ | kMixedSiteBit); }
-
   constexpr bool is_call_site() const { return location() == 0; }
+  // This span's location alone (see above).
+  constexpr Span location_only() const { return is_call_site() ? *this : Span(raw_ | kLocationOnly); }
+  constexpr bool is_location_only() const { return (raw_ & kLocationOnly) != 0; }
+  // This span's location, names resolved at the mixed site (see above).
+  constexpr Span mixed_site_resolution() const { return Span(location() | kMixedSite); }
   // Only meaningful when !is_call_site().
   constexpr uint32_t input_index() const { return (location() - 1) / 3; }
   constexpr Part part() const { return static_cast<Part>((location() - 1) % 3); }
@@ -41,11 +51,14 @@ class Span {
 
   friend constexpr bool operator==(Span, Span) = default;
 
+  // Set in a raw handle that asks for the location alone, or for mixed-site
+  // resolution; input handles stay below both (see kMaxInputTokens).
+  static constexpr uint32_t kLocationOnly = 0x80000000U;
+  static constexpr uint32_t kMixedSite = 0x40000000U;
+
  private:
-  // Above every location handle (at most kMaxInputTokens * 3 + 3).
-  static constexpr uint32_t kMixedSiteBit = uint32_t{1} << 30;
   constexpr explicit Span(uint32_t raw) : raw_(raw) {}
-  constexpr uint32_t location() const { return raw_ & ~kMixedSiteBit; }
+  constexpr uint32_t location() const { return raw_ & ~(kLocationOnly | kMixedSite); }
   uint32_t raw_ = 0;
 };
 

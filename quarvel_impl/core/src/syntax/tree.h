@@ -99,6 +99,15 @@ struct Type {
   std::vector<Type> output;
 };
 
+// The type inside the invisible groups around `ty` (a `$t:ty` fragment of a
+// macro reaches the derive as one), or `ty` itself. Type queries look through
+// them, so a type passed in by a macro behaves like the same type written out.
+inline const Type& without_groups(const Type& ty) {
+  const Type* inner = &ty;
+  while (inner->kind == Type::Kind::Group && !inner->elems.empty()) inner = &inner->elems.front();
+  return *inner;
+}
+
 // A generic parameter as written.
 struct GenericParam {
   enum class Kind : uint8_t { Lifetime, Type, Const };
