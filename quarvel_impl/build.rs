@@ -10,9 +10,10 @@
 
 #[path = "build/cxx.rs"]
 mod cxx;
+#[path = "build/source_list.rs"]
+mod source_list;
 
-use std::fs;
-use std::path::{Path, PathBuf};
+use std::path::PathBuf;
 use std::process;
 
 /// `-Og`, chosen by what a user pays: the core's compile is paid on every
@@ -43,7 +44,8 @@ fn main() {
     let list = core_dir.join("sources.txt");
     let library = cxx::Library {
         name: LIBRARY,
-        sources: read_source_list(&list).unwrap_or_else(|message| fail(&message)),
+        sources: source_list::read(&list, source_list::Take::Derive)
+            .unwrap_or_else(|message| fail(&message)),
         include_dirs: vec![core_dir.join("src")],
         out_dir: PathBuf::from(std::env::var_os("OUT_DIR").unwrap_or_default()),
         opt_flag: OPT_FLAG,
@@ -60,20 +62,4 @@ fn main() {
 fn fail(message: &str) -> ! {
     eprintln!("{message}");
     process::exit(1)
-}
-
-/// The sources of the derive: every line of the list except comments, blank
-/// lines and `tool:` lines (built only for the tests and tools).
-fn read_source_list(list: &Path) -> Result<Vec<PathBuf>, String> {
-    let text = fs::read_to_string(list)
-        .map_err(|e| format!("error: cannot read {}: {e}", list.display()))?;
-    let dir = list.parent().unwrap_or(list);
-    let mut sources = Vec::new();
-    for line in text.lines() {
-        let line = line.trim();
-        if !line.is_empty() && !line.starts_with('#') && !line.starts_with("tool:") {
-            sources.push(dir.join(line));
-        }
-    }
-    Ok(sources)
 }

@@ -32,6 +32,7 @@ install_packages() {
         echo "note: missing ${missing[*]}; the corpus test will skip what is not there"
         return 0
     fi
+    echo "installing with apt-get (crate sources for the corpus test; apt's output hidden): ${missing[*]}"
     DEBIAN_FRONTEND=noninteractive apt-get update </dev/null >/dev/null &&
         DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}" </dev/null >/dev/null
 }
@@ -49,7 +50,7 @@ corpus_dirs() {
 
 main() {
     install_packages || echo "warning: could not install the crate packages"
-    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja >/dev/null && ninja -C "$BUILD_DIR" corpus_test >/dev/null || {
+    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DQUARVEL_TESTS=ON >/dev/null && ninja -C "$BUILD_DIR" corpus_test >/dev/null || {
         ninja -C "$BUILD_DIR" corpus_test | tail -n 20
         exit 1
     }

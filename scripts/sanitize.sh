@@ -29,7 +29,7 @@ source "$ROOT/scripts/lib/clang-runtime.sh"
 main() {
     ensure_clang_runtime || exit 1
     CXX=clang++ cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DQUARVEL_SANITIZE=ON -DQUARVEL_FUZZ=ON >/dev/null || exit 1
+        -DQUARVEL_SANITIZE=ON -DQUARVEL_FUZZ=ON -DQUARVEL_TESTS=ON >/dev/null || exit 1
     # -k 0: build all that builds, so one broken file hides no other result.
     ninja -C "$BUILD_DIR" -j "$JOBS" -k 0 >"$BUILD_DIR/build.log" 2>&1
     local built=$?

@@ -7,7 +7,8 @@
 #   clang-format  the C++ core, its tests and tools against .clang-format
 #   rustfmt       the workspace crates and the standalone crates tests/lint and
 #                 tests/hygiene against rustfmt.toml
-#   clippy        the bridge (quarvel_impl) and the support crate (quarvel),
+#   clippy        the bridge (quarvel_impl), the support crate (quarvel) and the
+#                 viewer (cargo-quarvel-expand),
 #                 all targets, with warnings and clippy::pedantic denied
 #   clang-tidy    the core's sources (quarvel_impl/core/src) against .clang-tidy,
 #                 using the compile database of a non-unity CMake build
@@ -113,7 +114,7 @@ check_rustfmt() {
 
 check_clippy() {
     cargo clippy --version || return 1
-    cargo clippy -p quarvel_impl -p quarvel --all-targets -- -D warnings -D clippy::pedantic
+    cargo clippy -p quarvel_impl -p quarvel -p cargo-quarvel-expand --all-targets -- -D warnings -D clippy::pedantic
 }
 
 # The core's sources in the compile database, one per line.
@@ -153,7 +154,7 @@ for check in "${SELECTED[@]}"; do
     case "$check" in
         clang-format) run_check "clang-format ($MODE)" check_clang_format ;;
         rustfmt) run_check "rustfmt ($MODE)" check_rustfmt ;;
-        clippy) run_check "clippy (quarvel_impl, quarvel; -D warnings -D clippy::pedantic)" check_clippy ;;
+        clippy) run_check "clippy (quarvel_impl, quarvel, cargo-quarvel-expand; -D warnings -D clippy::pedantic)" check_clippy ;;
         clang-tidy) run_check "clang-tidy (quarvel_impl/core/src)" check_clang_tidy ;;
     esac
 done

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Runs every test of the repository, from a fresh checkout:
-#   1. installs missing build tools (Debian: one apt-get update, then apt-get install -y);
+#
+#   scripts/test.sh [--quick]
+#
+#   1. installs missing build tools (Debian: one apt-get update, then apt-get install -y;
+#      each install is announced on one line before it runs);
 #   2. builds the C++ core with g++ (CMake + Ninja, into build/) and runs its unit tests;
 #   3. builds it with clang++ (with AddressSanitizer and UndefinedBehaviorSanitizer
 #      where the runtime exists) and runs the unit tests again;
@@ -11,8 +15,17 @@
 #   7. checks that the derive builds with clang++ and libc++, through a compiler
 #      wrapper, with -flto in CXXFLAGS, with the oldest supported compilers and in a
 #      cross build, and runs the core's unit tests cross-built with mingw-w64 under Wine.
-# Every step runs even after an earlier one failed; the script exits non-zero if any
-# failed and ends with the line `tests: N passed, N failed` (N counts steps).
+# Between 3 and 4 come the long steps: a sanitizer build of the tests and fuzz
+# targets, three fuzzers for 60 s each, and the corpus test (which installs Debian
+# librust-*-dev packages for their sources).
+# Every step runs even after an earlier one failed. The summary gives each step's
+# result and, where its runner reports them, the number of tests it ran; the script
+# exits non-zero if any step failed and ends with the line
+# `steps: N passed, N failed` (N counts steps, not tests).
+#
+# --quick (or QUARVEL_QUICK=1) skips the long steps: the clang++ sanitizer build,
+# the sanitizer and fuzz builds, the fuzzers, the corpus test, the portability
+# checks and the mingw-w64 unit tests. CI never sets it (.ci/run clears it).
 #
 # Environment: QUARVEL_JOBS (parallel jobs, default: number of cores),
 # QUARVEL_BUILD_DIR (default build/), QUARVEL_CLANG_BUILD_DIR (default build-clang/),
@@ -23,6 +36,12 @@ set -uo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT" || exit 1
 
+QUICK="${QUARVEL_QUICK:-0}"
+case "${1:-}" in
+    --quick) QUICK=1 ;;
+    "") ;;
+    *) echo "usage: scripts/test.sh [--quick]" >&2; exit 2 ;;
+esac
 JOBS="${QUARVEL_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 BUILD_DIR="${QUARVEL_BUILD_DIR:-$ROOT/build}"
 CLANG_BUILD_DIR="${QUARVEL_CLANG_BUILD_DIR:-$ROOT/build-clang}"
@@ -60,6 +79,15 @@ skip_step() {
     banner "$1"
     echo "skipped: $2"
     SUMMARY+=("SKIP  $1 ($2)")
+}
+
+# long_step NAME COMMAND...: a step that takes minutes; skipped in quick mode.
+long_step() {
+    if [ "$QUICK" = 1 ]; then
+        skip_step "$1" "quick mode"
+    else
+        run_step "$@"
+    fi
 }
 
 # ---------------------------------------------------------------------------
@@ -106,6 +134,7 @@ apt_install() {
             return 1
         fi
     fi
+    echo "installing with apt-get: $*"
     if [ "$APT_UPDATED" = 0 ]; then
         "${sudo[@]}" apt-get update </dev/null || return 1
         APT_UPDATED=1
@@ -193,7 +222,7 @@ cmake_build() {
     shift 2
     # -k 0: build every target that can be built, so one broken file does not
     # hide the results of the unit tests that do build.
-    CXX="$cxx" cmake -S "$ROOT" -B "$dir" -G Ninja "$@" && ninja -C "$dir" -j "$JOBS" -k 0
+    CXX="$cxx" cmake -S "$ROOT" -B "$dir" -G Ninja -DQUARVEL_TESTS=ON "$@" && ninja -C "$dir" -j "$JOBS" -k 0
 }
 
 run_ctest() {
@@ -217,8 +246,12 @@ unit_tests() {
 }
 
 core_clang() {
+    if [ "$QUICK" = 1 ]; then
+        skip_step "C++ core: build and unit tests with clang++ and ASan+UBSan ($CLANG_BUILD_DIR)" "quick mode"
+        return
+    fi
     local sanitize=OFF label="clang++"
-    if clang_sanitizers_work || { apt_install libclang-rt-dev >/dev/null 2>&1 && clang_sanitizers_work; }; then
+    if clang_sanitizers_work || { apt_install libclang-rt-dev && clang_sanitizers_work; }; then
         sanitize=ON
         label="clang++ with ASan+UBSan"
     else
@@ -353,11 +386,11 @@ check_cross() {
 }
 
 portability_checks() {
-    run_step "derive with clang++ and libc++ (cargo test, CXX=clang++ CXXFLAGS=-stdlib=libc++)" check_libcxx
-    run_step "derive through a compiler wrapper (CXX='ccache g++')" check_wrapper
-    run_step "derive with LTO in CXXFLAGS (CXX=g++ CXXFLAGS='-O2 -flto=auto')" check_lto
-    run_step "derive with the oldest supported compilers (g++-11, clang++-13)" check_oldest_compilers
-    run_step "cross build x86_64 -> aarch64 (CXX=aarch64-linux-gnu-g++ HOST_CXX=g++)" check_cross
+    long_step "derive with clang++ and libc++ (cargo test, CXX=clang++ CXXFLAGS=-stdlib=libc++)" check_libcxx
+    long_step "derive through a compiler wrapper (CXX='ccache g++')" check_wrapper
+    long_step "derive with LTO in CXXFLAGS (CXX=g++ CXXFLAGS='-O2 -flto=auto')" check_lto
+    long_step "derive with the oldest supported compilers (g++-11, clang++-13)" check_oldest_compilers
+    long_step "cross build x86_64 -> aarch64 (CXX=aarch64-linux-gnu-g++ HOST_CXX=g++)" check_cross
 }
 
 # The core and its unit tests cross-built with mingw-w64 and run under Wine:
@@ -374,9 +407,6 @@ mingw_unit_tests() (
         QUARVEL_CORPUS_SECONDS=30 run_ctest "$MINGW_BUILD_DIR"
 )
 
-core_mingw() {
-    run_step "C++ core: unit tests cross-built with mingw-w64, under Wine ($MINGW_BUILD_DIR)" mingw_unit_tests
-}
 
 # ----- Nightly-only tests ---------------------------------------------------
 # Tests that need unstable features (such as the backtrace `provide` API) go here.
@@ -426,6 +456,10 @@ extra_checks() {
         run_step "quarvel-expand wrapper (tests/expand/run.sh)" \
             env QUARVEL_EXPAND="$BUILD_DIR/quarvel-expand" bash tests/expand/run.sh
     fi
+    run_step "cargo quarvel-expand: installed without CMake, crate and file modes (tests/expand/cargo.sh)" \
+        env QUARVEL_EXPAND="$BUILD_DIR/quarvel-expand" bash tests/expand/cargo.sh
+    run_step "packages: licences, READMEs, a copied vendor build (tests/package/run.sh)" \
+        bash tests/package/run.sh
     run_step "docs build without warnings (cargo doc -p quarvel)" \
         env RUSTDOCFLAGS="-D warnings" "${STABLE_CARGO[@]}" doc -p quarvel --no-deps
     run_step "demo example tests" "${STABLE_CARGO[@]}" test -p quarvel --example demo
@@ -442,10 +476,10 @@ main() {
 
     core_gcc
     core_clang
-    core_mingw
-    run_step "sanitizer build: unit tests, fuzz targets and replays (ASan+UBSan)" bash scripts/sanitize.sh --quick
-    run_step "fuzz targets, 60 s each (ASan+UBSan)" bash scripts/fuzz.sh --quick
-    run_step "corpus test over Debian crate sources" bash scripts/corpus.sh --quick
+    long_step "C++ core: unit tests cross-built with mingw-w64, under Wine ($MINGW_BUILD_DIR)" mingw_unit_tests
+    long_step "sanitizer build: unit tests, fuzz targets and replays (ASan+UBSan)" bash scripts/sanitize.sh --quick
+    long_step "fuzz targets, 60 s each (ASan+UBSan)" bash scripts/fuzz.sh --quick
+    long_step "corpus test over Debian crate sources" bash scripts/corpus.sh --quick
 
     if find_cargo; then
         choose_cargo_home
@@ -467,7 +501,9 @@ main() {
 
     banner "summary"
     printf '%s\n' "${SUMMARY[@]}"
-    echo "tests: $PASSED passed, $FAILED failed"
+    [ "$QUICK" = 1 ] && echo "quick mode: the long steps were skipped; run without --quick for all of them"
+    echo "tests run inside the steps: $TESTS_PASSED passed, $TESTS_FAILED failed (counted in $TESTS_COUNTED steps)"
+    echo "steps: $PASSED passed, $FAILED failed"
     [ "$FAILED" -eq 0 ]
 }
 

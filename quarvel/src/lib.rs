@@ -68,7 +68,9 @@
 //!   precedence over the field of the same name.
 //! - `{{` and `}}` are literal braces, and a name that is not a field refers
 //!   to whatever that name means where the type is declared (a constant, a
-//!   const generic parameter).
+//!   static, a const generic parameter). A misspelt field name is therefore
+//!   reported by the compiler as ``cannot find value `indx` in this scope``,
+//!   underlining the message.
 //!
 //! ```
 //! use quarvel::Error;
@@ -433,8 +435,21 @@
 //!
 //! # Seeing the generated code
 //!
-//! The repository's `quarvel-expand` tool prints what the derive makes of the
-//! declarations in a Rust file, without running the compiler.
+//! Three ways, for different questions:
+//!
+//! - `cargo quarvel-expand`, the repository's expansion viewer (install it
+//!   with `cargo install --path cargo-quarvel-expand` from a checkout): run in
+//!   a crate's folder, it prints the code of every `Error` derive of the
+//!   crate under `// file:line` headers, laid out by rustfmt; given a file,
+//!   that file's. It runs the derive outside the compiler, on stable,
+//!   without building the crate or its dependencies, and shows a rejected
+//!   declaration's errors with the source line and carets.
+//! - `cargo +nightly rustc -- -Zunpretty=expanded` (or the `cargo expand`
+//!   tool, which wraps it): the whole crate after every macro, this derive's
+//!   and all others, from the compiler itself; needs a nightly toolchain and
+//!   the crate's dependencies built.
+//! - rust-analyzer's "Expand macro recursively" command in the editor, on
+//!   the `#[derive(Error)]` line: one item's expansion, where you are.
 
 #![no_std]
 #![cfg_attr(quarvel_nightly, feature(error_generic_member_access))]

@@ -11,7 +11,8 @@
 //! ```
 //! A span is a handle: 0 is the call site, otherwise input index * 3 + 1 +
 //! part, where part 0, 1, 2 is a group's whole, opening or closing span; bit
-//! 31 set asks for that location alone (see `LOCATION_ONLY`).
+//! 31 set asks for that location alone (see `LOCATION_ONLY`), bit 30 for that
+//! location with names resolved at the mixed site (`MIXED_SITE`).
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
@@ -20,6 +21,9 @@ const KEEP_SPAN: u32 = 0xFFFF_FFFF;
 /// alone: the name resolution stays that of the call site for a new token,
 /// and that of the input tree for a cloned one.
 const LOCATION_ONLY: u32 = 0x8000_0000;
+/// Set in a span handle that asks for the location of the handle below it
+/// with names resolved at the mixed site.
+const MIXED_SITE: u32 = 0x4000_0000;
 const TRUNCATED: &str = "the output buffer is truncated";
 
 /// A fresh group being filled.
@@ -175,16 +179,19 @@ fn token_text(bytes: &[u8], at: usize) -> Result<&str, String> {
 /// Handle 0 is the call site; otherwise input index * 3 + 1 + part, where
 /// part 0, 1, 2 is a group's whole, opening or closing span: exactly the
 /// layout of the span table that flattening built. With `LOCATION_ONLY`
-/// set, the span is that location resolved at the call site (at index 0).
+/// set, the span is that location resolved at the call site (at index 0);
+/// with `MIXED_SITE`, that location resolved at the mixed site.
 fn span_at(spans: &[Span], handle: u32) -> Result<Span, String> {
-    let index = (handle & !LOCATION_ONLY) as usize;
+    let index = (handle & !(LOCATION_ONLY | MIXED_SITE)) as usize;
     if index >= spans.len() {
         return Err(format!("span handle {handle} is out of range"));
     }
-    if handle & LOCATION_ONLY == 0 {
-        Ok(spans[index])
-    } else {
+    if handle & LOCATION_ONLY != 0 {
         Ok(spans[index].resolved_at(spans[0]))
+    } else if handle & MIXED_SITE != 0 {
+        Ok(spans[index].resolved_at(Span::mixed_site()))
+    } else {
+        Ok(spans[index])
     }
 }
 

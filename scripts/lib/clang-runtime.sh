@@ -20,6 +20,7 @@ ensure_clang_runtime() {
         echo "error: clang++ with libFuzzer and the sanitizer runtime is missing (Debian: clang libclang-rt-14-dev)" >&2
         return 1
     fi
+    echo "installing with apt-get (clang's sanitizer and libFuzzer runtime; apt's output hidden): clang libclang-rt-14-dev"
     DEBIAN_FRONTEND=noninteractive apt-get update </dev/null >/dev/null &&
         DEBIAN_FRONTEND=noninteractive apt-get install -y clang libclang-rt-14-dev </dev/null >/dev/null &&
         clang_runtime_works

@@ -16,24 +16,11 @@ fi
 
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
-passed=0
-failed=0
-check() {
-    local name="$1"
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAIL: $name"
-    fi
-}
+# shellcheck source=../lib/checks.sh
+source "$ROOT/tests/lib/checks.sh"
 
 "$QUARVEL_EXPAND" "$HERE/sample.rs" >"$WORK/plain" 2>"$WORK/plain.err"
 plain_status=$?
-
-same() { cmp -s "$1" "$2" || { diff "$1" "$2" | head -20; return 1; }; }
-status_is() { [ "$1" = "$2" ] || { echo "exit status $1, expected $2"; return 1; }; }
 
 check "the tool itself expands the sample" status_is "$plain_status" 0
 
@@ -69,5 +56,4 @@ check "rejected item: no code for it" bash -c '! grep -q Misplaced "$1"' _ "$WOR
 "$WRAPPER" "$WORK/missing.rs" >/dev/null 2>&1
 check "unreadable input: exit status" status_is $? 2
 
-echo "expand: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish expand

@@ -324,10 +324,10 @@ class ShorthandRewrite {
     static constexpr auto kAsDisplay = QUARVEL_TEMPLATE(". as_display ()");
     const auto binding_tokens = [&](TokenStream& out) { out.ident(binding, literal_span_); };
     // A field's local resolves as its binding does (see `binding_use`); any
-    // other name means what it means at the literal.
+    // other name as `local_span` says.
     const auto local_tokens = [&](TokenStream& out) {
       if (name.position) return binding_use(fields_[*name.position].member, literal_span_, out);
-      out.ident(name.local, literal_span_);
+      out.ident(name.local, local_span(name));
     };
 
     if (!trailing_comma_) quote(new_args_, kComma, literal_span_);
@@ -337,6 +337,26 @@ class ShorthandRewrite {
       adapter_ = true;
     }
     trailing_comma_ = false;
+  }
+
+  // Where a name that is no field of the type is looked up. A constant, a
+  // static, a const parameter or a misspelt field name is resolved at the
+  // mixed site: items still resolve as at the literal, but the compiler,
+  // finding no such value, no longer suggests a similarly named field
+  // binding as a replacement for the whole format string (which would turn
+  // `#[error("{indx}")]` into `#[error(index)]`). The fmt function's own
+  // `_0`, `_1`, ... stay visible: they resolve as the tuple bindings do.
+  Span local_span(const PlaceholderName& name) const {
+    if (is_positional_local(name.local)) return literal_span_.location_only();
+    return literal_span_.mixed_site_resolution();
+  }
+
+  static bool is_positional_local(std::string_view local) {
+    if (local.size() < 2 || local[0] != '_') return false;
+    for (size_t i = 1; i < local.size(); ++i) {
+      if (!is_ascii_digit(local[i])) return false;
+    }
+    return true;
   }
 
   Display& display_;

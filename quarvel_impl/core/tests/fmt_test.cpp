@@ -207,15 +207,43 @@ TEST(Expand, AppendedTokensAndLiteralCarryTheLiteralSpan) {
   EXPECT_NE(d.args[1].span, literal_span);
   for (size_t i = 2; i < d.args.size(); ++i) {
     // A field's local (after `=`) resolves at the call site, like its
-    // binding; `var`, which names no field, means what it means at the literal.
-    const bool local = d.args[i - 1].is_punct('=') && !d.args[i].is_ident("var");
-    const Span expected = local ? literal_span.location_only() : literal_span;
+    // binding; `var`, which names no field, at the mixed site.
+    const bool local = d.args[i - 1].is_punct('=');
+    const Span expected = !local                      ? literal_span
+                          : d.args[i].is_ident("var") ? literal_span.mixed_site_resolution()
+                                                      : literal_span.location_only();
     EXPECT_EQ(d.args[i].span, expected) << "token " << i << ": " << to_text(d.args, {uint32_t(i), uint32_t(i + 1)});
     if (d.args[i].is_group()) {
       EXPECT_EQ(d.args[i].open_span, literal_span);
       EXPECT_EQ(d.args[i].close_span, literal_span);
     }
   }
+}
+
+// A name that is no field is looked up at the mixed site, located at the
+// literal; the fmt function's tuple bindings by name resolve as those do.
+TEST(Expand, NonFieldNamesResolveAtTheMixedSite) {
+  Display d = display_of(R"("{indx} {index} {_1} {LIMIT}")");
+  const Span literal_span = d.format.span;
+  const Span mixed = literal_span.mixed_site_resolution();
+  expand_shorthand(d, fields_of("index"));
+
+  EXPECT_TOKENS(d.args, ", indx = indx, index = index.as_display(), _1 = _1, LIMIT = LIMIT");
+  size_t locals = 0;
+  for (size_t i = 1; i < d.args.size(); ++i) {
+    const Token& t = d.args[i];
+    if (!t.is_ident() || !d.args[i - 1].is_punct('=')) {
+      EXPECT_EQ(t.span, literal_span) << "token " << i;
+      continue;
+    }
+    ++locals;
+    const bool field_or_binding = t.text == "index" || t.text == "_1";
+    EXPECT_EQ(t.span, field_or_binding ? literal_span.location_only() : mixed) << t.text;
+  }
+  EXPECT_EQ(locals, 4u);
+  EXPECT_EQ(mixed.input_index(), literal_span.input_index());
+  EXPECT_FALSE(mixed.is_call_site());
+  EXPECT_FALSE(mixed.is_location_only());
 }
 
 TEST(Expand, StopKeepsTheUsersLiteralAndEarlierState) {

@@ -9,27 +9,15 @@
 // caret underline instead. Exit status: 0 clean, 1 when any diagnostic was
 // printed, 2 for unreadable input or lex errors.
 
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "item_scan.h"
-#include "lib.h"
-#include "syntax/lexer.h"
-#include "syntax/literal.h"
-#include "syntax/printer.h"
-#include "syntax/token.h"
+#include "expand_tool.h"
 
 namespace quarvel {
 namespace {
-
-struct Source {
-  std::string name;  // as shown in diagnostics
-  std::string text;
-};
 
 std::optional<std::string> read_all(std::FILE* f) {
   std::string text;
@@ -40,242 +28,30 @@ std::optional<std::string> read_all(std::FILE* f) {
   return text;
 }
 
-std::optional<Source> read_source(const char* path) {
-  if (path == nullptr || std::string_view(path) == "-") {
-    std::optional<std::string> text = read_all(stdin);
-    if (!text) return std::nullopt;
-    return Source{"<stdin>", std::move(*text)};
-  }
+std::optional<std::string> read_input(const char* path) {
+  if (path == nullptr || std::string_view(path) == "-") return read_all(stdin);
   std::FILE* f = std::fopen(path, "rb");
   if (!f) return std::nullopt;
   std::optional<std::string> text = read_all(f);
   std::fclose(f);
-  if (!text) return std::nullopt;
-  return Source{path, std::move(*text)};
+  return text;
 }
 
-// The text of 1-based line `line`, without its line break.
-std::string_view source_line(std::string_view text, uint32_t line) {
-  size_t begin = 0;
-  for (uint32_t l = 1; l < line; ++l) {
-    size_t nl = text.find('\n', begin);
-    if (nl == std::string_view::npos) return {};
-    begin = nl + 1;
-  }
-  size_t end = text.find('\n', begin);
-  std::string_view s = text.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
-  if (!s.empty() && s.back() == '\r') s.remove_suffix(1);
-  return s;
-}
-
-bool is_utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// Byte offset of 1-based character column `column` in `line` (clamped).
-size_t byte_of_column(std::string_view line, uint32_t column) {
-  size_t i = 0;
-  for (uint32_t c = 1; c < column && i < line.size(); ++c) {
-    ++i;
-    while (i < line.size() && is_utf8_continuation(line[i])) ++i;
-  }
-  return i;
-}
-
-// Prints `name:line:col: error: message`, the source line, and carets under
-// columns [begin, end) of that line (at least one caret).
-void print_diagnostic(const Source& src, SourcePos begin, SourcePos end, std::string_view message) {
-  std::fflush(stdout);  // keep the order of code and diagnostics on a terminal
-  std::fprintf(stderr, "%s:%u:%u: error: %.*s\n", src.name.c_str(), begin.line, begin.column,
-               static_cast<int>(message.size()), message.data());
-  const std::string_view line = source_line(src.text, begin.line);
-  std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-  std::string marks;
-  const size_t start = byte_of_column(line, begin.column);
-  for (size_t i = 0; i < start; ++i) {
-    if (line[i] == '\t')
-      marks += '\t';
-    else if (!is_utf8_continuation(line[i]))
-      marks += ' ';
-  }
-  uint32_t width = 1;
-  if (end.line == begin.line && end.column > begin.column) {
-    width = end.column - begin.column;
-  } else if (end.line > begin.line) {
-    // A multi-line span is underlined to the end of its first line.
-    uint32_t line_chars = 0;
-    for (char c : line) line_chars += is_utf8_continuation(c) ? 0 : 1;
-    if (line_chars + 1 > begin.column) width = line_chars + 1 - begin.column;
-  }
-  marks.append(width, '^');
-  std::fprintf(stderr, "%s\n", marks.c_str());
-}
-
-// True when the path in [begin, end) of `ts` is `Error`, `quarvel::Error` or
-// `::quarvel::Error`.
-bool names_error(const TokenStream& ts, uint32_t begin, uint32_t end) {
-  std::vector<std::string_view> words;
-  for (uint32_t i = begin; i < end; ++i) {
-    const Token& t = ts[i];
-    if (t.is_ident()) {
-      words.push_back(t.text);
-    } else if (!t.is_punct(':')) {
-      return false;
+// Code on standard output, items separated by one blank line; diagnostics on
+// standard error, in source order with the code.
+void print(const FileExpansion& expansion) {
+  bool printed_code = false;
+  for (const ExpandEvent& event : expansion.events) {
+    if (event.kind == ExpandEvent::Kind::Code) {
+      if (printed_code) std::fputc('\n', stdout);
+      printed_code = true;
+      std::fwrite(event.text.data(), 1, event.text.size(), stdout);
+    } else {
+      std::fflush(stdout);  // keep the order of code and diagnostics on a terminal
+      std::fwrite(event.text.data(), 1, event.text.size(), stderr);
     }
   }
-  if (words.empty() || !ts[end - 1].is_ident()) return false;
-  return (words.size() == 1 && words[0] == "Error") ||
-         (words.size() == 2 && words[0] == "quarvel" && words[1] == "Error");
 }
-
-// One derive request found in the source.
-struct DeriveSite {
-  TokenRange item;          // first outer attribute through the end of the item
-  TokenRange derive_attr;   // the `#[derive(...)]` naming Error
-  uint32_t error_path = 0;  // the `Error` token inside it: the macro's call site
-};
-
-// When the attribute `#[...]` at `pound` is a derive list naming Error,
-// returns the index of that `Error` identifier.
-std::optional<uint32_t> derive_of_error(const TokenStream& ts, uint32_t pound) {
-  const uint32_t bracket = pound + 1;
-  if (ts[bracket].group_len < 2) return std::nullopt;
-  const uint32_t name = bracket + 1;
-  const uint32_t list = name + 1;
-  if (!ts[name].is_ident("derive") || !ts[list].is_group(Delimiter::Parenthesis)) return std::nullopt;
-  if (next_tree(ts, list) != next_tree(ts, bracket)) return std::nullopt;
-  // The list's entries are paths separated by commas.
-  const TokenRange contents = group_contents(ts, list);
-  uint32_t path_begin = contents.begin;
-  for (uint32_t i = contents.begin;; i = next_tree(ts, i)) {
-    const bool at_end = i >= contents.end;
-    if (at_end || ts[i].is_punct(',')) {
-      if (path_begin < i && names_error(ts, path_begin, i)) return i - 1;
-      path_begin = i + 1;
-    }
-    if (at_end) break;
-  }
-  return std::nullopt;
-}
-
-bool is_attribute_at(const TokenStream& ts, uint32_t i, uint32_t end) {
-  return ts[i].is_punct('#') && i + 1 < end && ts[i + 1].is_group(Delimiter::Bracket);
-}
-
-// Finds the derive requests among the trees of one level [begin, end).
-void find_in_level(const TokenStream& ts, uint32_t begin, uint32_t end, std::vector<DeriveSite>& sites) {
-  uint32_t i = begin;
-  while (i < end) {
-    if (!is_attribute_at(ts, i, end)) {
-      i = next_tree(ts, i);
-      continue;
-    }
-    const uint32_t first_attr = i;
-    std::optional<DeriveSite> site;
-    while (i < end && is_attribute_at(ts, i, end)) {
-      std::optional<uint32_t> error_path = derive_of_error(ts, i);
-      const uint32_t after = next_tree(ts, i + 1);
-      if (error_path && !site) site = DeriveSite{{}, {i, after}, *error_path};
-      i = after;
-    }
-    if (!site) continue;
-    site->item = {first_attr, item_end(ts, i, end)};
-    sites.push_back(*site);
-    i = site->item.end;
-  }
-}
-
-// When `macro_rules! name { ... }` starts at `i`, the index of its body.
-std::optional<uint32_t> macro_rules_body(const TokenStream& ts, uint32_t i) {
-  if (i + 3 >= ts.size() || !ts[i].is_ident("macro_rules") || !ts[i + 1].is_punct('!') || !ts[i + 2].is_ident() ||
-      !ts[i + 3].is_group()) {
-    return std::nullopt;
-  }
-  return i + 3;
-}
-
-// Every derive request in the source, at any depth (modules, function
-// bodies), in source order of their items.
-std::vector<DeriveSite> find_derive_sites(const TokenStream& ts) {
-  std::vector<DeriveSite> sites;
-  find_in_level(ts, 0, static_cast<uint32_t>(ts.size()), sites);
-  for (uint32_t i = 0; i < ts.size(); ++i) {
-    if (std::optional<uint32_t> body = macro_rules_body(ts, i)) {
-      // A macro's rules are templates, not items: `#[derive(Error)]` there
-      // applies to whatever the macro expands to.
-      i = next_tree(ts, *body) - 1;
-      continue;
-    }
-    if (ts[i].is_group()) {
-      const TokenRange inner = group_contents(ts, i);
-      find_in_level(ts, inner.begin, inner.end, sites);
-    }
-  }
-  std::sort(sites.begin(), sites.end(),
-            [](const DeriveSite& a, const DeriveSite& b) { return a.item.begin < b.item.begin; });
-  return sites;
-}
-
-// The item's tokens as the compiler hands them to the derive: without the
-// invoking derive attribute. Spans still point into the lexed source.
-TokenStream derive_input(const TokenStream& ts, const DeriveSite& site) {
-  TokenStream item;
-  item.append(ts, {site.item.begin, site.derive_attr.begin});
-  item.append(ts, {site.derive_attr.end, site.item.end});
-  return item;
-}
-
-struct FoundError {
-  std::string message;
-  Span start;
-  Span end;
-};
-
-// The `::core::compile_error! { "message" }` runs of the output.
-std::vector<FoundError> compile_errors_in(const TokenStream& out) {
-  std::vector<FoundError> found;
-  const size_t n = out.size();
-  for (size_t i = 0; i + 7 < n; ++i) {
-    const bool head = out[i].is_punct(':') && out[i].is_joint() && out[i + 1].is_punct(':') &&
-                      out[i + 2].is_ident("core") && out[i + 3].is_punct(':') && out[i + 3].is_joint() &&
-                      out[i + 4].is_punct(':') && out[i + 5].is_ident("compile_error") && out[i + 6].is_punct('!');
-    const Token& body = out[i + 7];
-    if (!head || !body.is_group(Delimiter::Brace) || body.group_len != 1 || i + 8 >= n) continue;
-    std::optional<std::string> message = string_literal_value(out[i + 8].text);
-    if (!out[i + 8].is_literal() || !message) continue;
-    found.push_back(FoundError{std::move(*message), out[i].span, body.span});
-  }
-  return found;
-}
-
-class Expander {
- public:
-  Expander(const Source& src, const LexedSource& lexed) : src_(src), lexed_(lexed) {}
-
-  // Returns true when a diagnostic was printed.
-  bool run(const DeriveSite& site) {
-    const TokenStream out = derive_error(derive_input(lexed_.tokens, site));
-    const std::vector<FoundError> errors = compile_errors_in(out);
-    if (errors.empty()) {
-      // Items are separated by one blank line.
-      if (printed_code_) std::fputc('\n', stdout);
-      printed_code_ = true;
-      const std::string text = to_pretty_text(out);
-      std::fwrite(text.data(), 1, text.size(), stdout);
-      return false;
-    }
-    const Span call_site = Span::of_input(site.error_path);
-    for (const FoundError& e : errors) {
-      const SourceSpan start = locate(lexed_, e.start.is_call_site() ? call_site : e.start);
-      const SourceSpan end = locate(lexed_, e.end.is_call_site() ? call_site : e.end);
-      print_diagnostic(src_, start.begin, end.end, e.message);
-    }
-    return true;
-  }
-
- private:
-  const Source& src_;
-  const LexedSource& lexed_;
-  bool printed_code_ = false;
-};
 
 int run(int argc, char** argv) {
   if (argc > 2) {
@@ -283,22 +59,15 @@ int run(int argc, char** argv) {
     return 2;
   }
   const char* path = argc == 2 ? argv[1] : nullptr;
-  std::optional<Source> src = read_source(path);
-  if (!src) {
+  std::optional<std::string> text = read_input(path);
+  if (!text) {
     std::fprintf(stderr, "quarvel-expand: cannot read %s\n", path ? path : "standard input");
     return 2;
   }
-  LexResult lexed = lex(src->text);
-  if (!lexed.ok) {
-    print_diagnostic(*src, lexed.error.pos, lexed.error.pos, lexed.error.message);
-    return 2;
-  }
-  Expander expander(*src, lexed.source);
-  bool diagnosed = false;
-  for (const DeriveSite& site : find_derive_sites(lexed.source.tokens)) {
-    diagnosed = expander.run(site) || diagnosed;
-  }
-  return diagnosed ? 1 : 0;
+  const bool from_stdin = path == nullptr || std::string_view(path) == "-";
+  const FileExpansion expansion = expand_file(from_stdin ? "<stdin>" : path, *text);
+  print(expansion);
+  return expansion.status;
 }
 
 }  // namespace

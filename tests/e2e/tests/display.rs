@@ -182,6 +182,11 @@ struct PositionalMixed {
 #[error("{0} {}", "arg")]
 struct PositionalAfterTupleField(u8);
 
+// A const parameter, and the generated binding of a tuple field by its name.
+#[derive(Error, Debug)]
+#[error("{_0} of {N} slots used")]
+struct Slots<const N: usize>(usize);
+
 #[test]
 fn names_outside_the_fields_and_positional_arguments() {
     assert_eq!(NotFields { size: 11 }.to_string(), "11 exceeds 10 MB");
@@ -190,6 +195,7 @@ fn names_outside_the_fields_and_positional_arguments() {
         "first q 3 2 10"
     );
     assert_eq!(PositionalAfterTupleField(5).to_string(), "5 arg");
+    assert_eq!(Slots::<8>(3).to_string(), "3 of 8 slots used");
 }
 
 // ---- trailing commas ---------------------------------------------------------

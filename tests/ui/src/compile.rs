@@ -188,10 +188,27 @@ fn run_rustc(case: &Case, derive: &Derive, config: &Config) -> Result<(bool, Str
     run_with_timeout(&mut command, config.timeout)
 }
 
+/// Starts the command. A program that was written just before (the test
+/// fixtures' fake compilers) can be briefly busy: another thread's fork may
+/// still hold it open for writing until its exec, and exec then fails with
+/// ETXTBSY. That is retried a few times; every other failure is final.
+fn spawn(command: &mut Command) -> Result<std::process::Child, String> {
+    const TEXT_FILE_BUSY: i32 = 26;
+    let mut tries = 0;
+    loop {
+        match command.spawn() {
+            Ok(child) => return Ok(child),
+            Err(e) if e.raw_os_error() == Some(TEXT_FILE_BUSY) && tries < 20 => {
+                tries += 1;
+                std::thread::sleep(Duration::from_millis(25));
+            }
+            Err(e) => return Err(format!("cannot run {command:?}: {e}")),
+        }
+    }
+}
+
 fn run_with_timeout(command: &mut Command, timeout: Duration) -> Result<(bool, String), String> {
-    let mut child = command
-        .spawn()
-        .map_err(|e| format!("cannot run {command:?}: {e}"))?;
+    let mut child = spawn(command)?;
     let mut stderr = child
         .stderr
         .take()

@@ -24,6 +24,11 @@ namespace quarvel {
 // copy of a field's name standing for its binding, so resolve where they are
 // declared, also when the user's token they point at came from elsewhere (a
 // macro's invocation), while diagnostics still point at the user's token.
+//
+// A handle may instead ask for the location with the names in it resolved at
+// the macro's mixed site (`mixed_site_resolution`): local variables of the
+// user's code are then not visible, and the compiler offers no similarly
+// named local as a replacement for the whole spanned token.
 class Span {
  public:
   enum class Part : uint8_t { Whole = 0, Open = 1, Close = 2 };
@@ -35,10 +40,12 @@ class Span {
   }
   static constexpr Span from_raw(uint32_t raw) { return Span(raw); }
 
-  constexpr bool is_call_site() const { return raw_ == 0; }
+  constexpr bool is_call_site() const { return location() == 0; }
   // This span's location alone (see above).
   constexpr Span location_only() const { return is_call_site() ? *this : Span(raw_ | kLocationOnly); }
   constexpr bool is_location_only() const { return (raw_ & kLocationOnly) != 0; }
+  // This span's location, names resolved at the mixed site (see above).
+  constexpr Span mixed_site_resolution() const { return Span(location() | kMixedSite); }
   // Only meaningful when !is_call_site().
   constexpr uint32_t input_index() const { return (location() - 1) / 3; }
   constexpr Part part() const { return static_cast<Part>((location() - 1) % 3); }
@@ -46,13 +53,14 @@ class Span {
 
   friend constexpr bool operator==(Span, Span) = default;
 
-  // Set in a raw handle that asks for the location alone; input handles stay
-  // below it (see kMaxInputTokens).
+  // Set in a raw handle that asks for the location alone, or for mixed-site
+  // resolution; input handles stay below both (see kMaxInputTokens).
   static constexpr uint32_t kLocationOnly = 0x80000000U;
+  static constexpr uint32_t kMixedSite = 0x40000000U;
 
  private:
   constexpr explicit Span(uint32_t raw) : raw_(raw) {}
-  constexpr uint32_t location() const { return raw_ & ~kLocationOnly; }
+  constexpr uint32_t location() const { return raw_ & ~(kLocationOnly | kMixedSite); }
   uint32_t raw_ = 0;
 };
 
