@@ -615,11 +615,12 @@ fn is_lto(flag: &str) -> bool {
         && flag != "/GL-"
 }
 
-/// The MSVC form of a g++ optimisation flag.
+/// The MSVC form of a g++ optimisation flag. MSVC has no level between none
+/// and size-first, so `-Og` (light optimisation) becomes `/O1`, not `/Od`.
 pub fn msvc_opt_flag(flag: &str) -> &'static str {
     match flag {
-        "-O0" | "-Og" => "/Od",
-        "-O1" | "-Os" | "-Oz" => "/O1",
+        "-O0" => "/Od",
+        "-Og" | "-O1" | "-Os" | "-Oz" => "/O1",
         _ => "/O2",
     }
 }

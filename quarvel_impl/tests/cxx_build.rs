@@ -491,6 +491,7 @@ fn small_parsers() {
     );
     for (flag, msvc) in [
         ("-O0", "/Od"),
+        ("-Og", "/O1"),
         ("-O1", "/O1"),
         ("-Os", "/O1"),
         ("-O2", "/O2"),
