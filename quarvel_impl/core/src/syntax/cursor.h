@@ -26,10 +26,10 @@ class Cursor {
   uint32_t pos() const { return pos_; }
   uint32_t end() const { return end_; }
   Span end_span() const { return end_span_; }
-  QUARVEL_INLINE bool eof() const { return pos_ >= end_; }
+  bool eof() const { return pos_ >= end_; }
 
   // The n-th tree ahead at this level, or nullptr past the end.
-  QUARVEL_INLINE const Token* peek(unsigned n = 0) const {
+  const Token* peek(unsigned n = 0) const {
     uint32_t i = pos_;
     for (; n > 0 && i < end_; --n) i = next_tree(*ts_, i);
     return i < end_ ? &(*ts_)[i] : nullptr;
@@ -50,7 +50,7 @@ class Cursor {
   }
 
   // Moves past one tree; returns its index.
-  QUARVEL_INLINE uint32_t advance() {
+  uint32_t advance() {
     uint32_t i = pos_;
     if (pos_ < end_) pos_ = next_tree(*ts_, pos_);
     return i;
@@ -60,7 +60,7 @@ class Cursor {
   TokenRange range_from(uint32_t begin) const { return {begin, pos_}; }
   TokenRange rest() const { return {pos_, end_}; }
 
-  QUARVEL_INLINE bool peek_punct(char c, unsigned n = 0) const {
+  bool peek_punct(char c, unsigned n = 0) const {
     const Token* t = peek(n);
     return t && t->is_punct(c);
   }

@@ -77,7 +77,7 @@ class TokenText {
  public:
   // Compares short texts (identifiers, mostly) eight bytes at a time rather
   // than by a call to memcmp, which costs more than the comparison itself.
-  QUARVEL_INLINE static bool same_bytes(std::string_view a, std::string_view b) {
+  static bool same_bytes(std::string_view a, std::string_view b) {
     const size_t n = a.size();
     if (n != b.size()) return false;
     const char* x = a.data();
@@ -165,13 +165,9 @@ class TokenText {
   operator std::string_view() const { return view(); }  // NOLINT: implicit by design
   operator std::string() const { return str(); }        // NOLINT: implicit by design
 
-  QUARVEL_INLINE friend bool operator==(const TokenText& a, const TokenText& b) {
-    return same_bytes(a.view(), b.view());
-  }
-  QUARVEL_INLINE friend bool operator==(const TokenText& a, std::string_view b) { return same_bytes(a.view(), b); }
-  QUARVEL_INLINE friend bool operator==(const TokenText& a, const char* b) {
-    return same_bytes(a.view(), std::string_view(b));
-  }
+  friend bool operator==(const TokenText& a, const TokenText& b) { return same_bytes(a.view(), b.view()); }
+  friend bool operator==(const TokenText& a, std::string_view b) { return same_bytes(a.view(), b); }
+  friend bool operator==(const TokenText& a, const char* b) { return same_bytes(a.view(), std::string_view(b)); }
   // Writes to any output stream (for test messages) without this header
   // pulling in the stream library.
   template <class Stream>
