@@ -93,7 +93,11 @@ bool peek_assoc_binding(const Cursor& c) {
   return fork.peek_punct('=') || peek_lone_colon(fork);
 }
 
-CompileError error_at(const Cursor& c, const char* message) { return CompileError::at(c.error_span(), message); }
+// The error at the next tree, as the slot a failed Status or Result holds:
+// each of the many `return error_at(...)` then passes on one pointer.
+ErrorSlot error_at(const Cursor& c, const char* message) {
+  return ErrorSlot(CompileError::at(c.error_span(), message));
+}
 
 // Every group's contents must lie inside its parent and the stream.
 bool groups_well_formed(const TokenStream& ts) {
