@@ -166,8 +166,10 @@ bool is_helper(const TokenStream& ts, const Attribute& attr, std::string_view na
   return attr.path.size() == 1 && ts[attr.path.begin].is_ident(name);
 }
 
-CompileError spanning_attribute(const TokenStream& ts, const Attribute& attr, std::string message) {
-  return CompileError::spanning(ts, attr.range, std::move(message));
+// An error spanning one whole attribute, as the slot a failed Status or
+// Result holds.
+ErrorSlot spanning_attribute(const TokenStream& ts, const Attribute& attr, std::string message) {
+  return ErrorSlot(CompileError::spanning(ts, attr.range, std::move(message)));
 }
 
 // `#[source]` and `#[backtrace]` take no arguments.

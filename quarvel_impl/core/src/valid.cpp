@@ -11,9 +11,10 @@
 namespace quarvel {
 namespace {
 
-// An error spanning one whole attribute, from its `#` to its bracket group.
-CompileError at_attribute(const TokenStream& ts, const Attribute& attr, std::string message) {
-  return CompileError::spanning(ts, attr.range, std::move(message));
+// An error spanning one whole attribute, from its `#` to its bracket group,
+// as the slot a failed Status or Result holds.
+ErrorSlot at_attribute(const TokenStream& ts, const Attribute& attr, std::string message) {
+  return ErrorSlot(CompileError::spanning(ts, attr.range, std::move(message)));
 }
 
 // The first field carrying `#[source]`, or nullptr.
