@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "ast.h"
@@ -53,12 +54,10 @@ void insert_source_bound(const Attrs& attrs, const std::vector<Field>& fields, I
 void insert_display_bound(const std::vector<Field>& fields, uint32_t index, Trait trait,
                           InferredBounds& display_bounds);
 
-// Emitters for template holes.
-inline auto member_of(const Member& member) {
-  return [&member](TokenStream& out) { member.to_tokens(out); };
-}
-inline auto from_field_type(const Field& field) {
-  return [&field](TokenStream& out) { unoptional_type(*field.tokens, *field.ty, out); };
-}
+// An identifier token, for a template hole.
+Token ident_token(std::string_view text, Span span);
+// The type a `From` impl converts from: the field's type, without the
+// `Option` of an optional field.
+void from_field_type(const Field& field, TokenStream& out);
 
 }  // namespace quarvel

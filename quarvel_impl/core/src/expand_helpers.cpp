@@ -56,6 +56,16 @@ void bindings_pat(const std::vector<Field>& fields, Delimiter delimiter, TokenSt
 
 }  // namespace
 
+Token ident_token(std::string_view text, Span span) {
+  Token t;
+  t.kind = TokenKind::Ident;
+  t.span = span;
+  t.text = text;
+  return t;
+}
+
+void from_field_type(const Field& field, TokenStream& out) { unoptional_type(*field.tokens, *field.ty, out); }
+
 TokenStream field_type_tokens(const Field& field) {
   TokenStream out;
   if (field.tokens && field.ty) out.append(*field.tokens, field.ty->range);
@@ -91,33 +101,27 @@ void backtrace_initializer(const Field& backtrace_field, TokenStream& out) {
       QUARVEL_TEMPLATE("#backtrace_member : ::core::option::Option::Some ( std::backtrace::Backtrace::capture ( ) ) ,");
   static constexpr auto kFromBacktrace =
       QUARVEL_TEMPLATE("#backtrace_member : ::core::convert::From::from ( std::backtrace::Backtrace::capture ( ) ) ,");
-  if (field_is_option(backtrace_field)) {
-    quote(out, kSomeBacktrace, Span::call_site(), {{"backtrace_member", member_of(backtrace_field.member)}});
-  } else {
-    quote(out, kFromBacktrace, Span::call_site(), {{"backtrace_member", member_of(backtrace_field.member)}});
-  }
+  quote(out, field_is_option(backtrace_field) ? kSomeBacktrace : kFromBacktrace, Span::call_site(),
+        {{"backtrace_member", backtrace_field.member}});
+}
+
+// `source`, or `Some(source)` for an optional field.
+void source_value(const Field& from_field, TokenStream& out) {
+  static constexpr auto kSomeSource = QUARVEL_TEMPLATE("::core::option::Option::Some ( source )");
+  static constexpr auto kSource = QUARVEL_TEMPLATE("source");
+  quote(out, field_is_option(from_field) ? kSomeSource : kSource, Span::call_site());
 }
 
 }  // namespace
 
 void from_initializer(const Field& from_field, const Field* backtrace_field, TokenStream& out) {
-  static constexpr auto kSomeSource = QUARVEL_TEMPLATE("::core::option::Option::Some ( source )");
-  static constexpr auto kSource = QUARVEL_TEMPLATE("source");
-  static constexpr auto kBody = QUARVEL_TEMPLATE("{ #from_field_member : #source_value , #backtrace_init }");
-  const auto source_value = [&](TokenStream& o) {
-    if (field_is_option(from_field)) {
-      quote(o, kSomeSource, Span::call_site());
-    } else {
-      quote(o, kSource, Span::call_site());
-    }
-  };
-  const auto backtrace_init = [&](TokenStream& o) {
-    if (backtrace_field) backtrace_initializer(*backtrace_field, o);
-  };
-  quote(out, kBody, Span::call_site(),
-        {{"from_field_member", member_of(from_field.member)},
-         {"source_value", source_value},
-         {"backtrace_init", backtrace_init}});
+  static constexpr auto kBody = QUARVEL_TEMPLATE("{ #from_field_member : #source_value , }");
+  static constexpr auto kBodyWithBacktrace =
+      QUARVEL_TEMPLATE("{ #from_field_member : #source_value , #backtrace_init }");
+  quote(out, backtrace_field ? kBodyWithBacktrace : kBody, Span::call_site(),
+        {{"from_field_member", from_field.member},
+         {"source_value", source_value, from_field},
+         {"backtrace_init", backtrace_initializer, backtrace_field ? *backtrace_field : from_field}});
 }
 
 TokenStream from_initializer(const Field& from_field, const Field* backtrace_field) {

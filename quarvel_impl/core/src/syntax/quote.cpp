@@ -2,9 +2,9 @@
 
 namespace quarvel {
 
-void Hole::append_stream(const void* tokens, TokenStream& out) { out.append(*static_cast<const TokenStream*>(tokens)); }
+void Hole::append_stream(const Hole& h, TokenStream& out) { out.append(*static_cast<const TokenStream*>(h.value)); }
 
-void Hole::append_token(const void* token, TokenStream& out) { out.push(*static_cast<const Token*>(token)); }
+void Hole::append_token(const Hole& h, TokenStream& out) { out.push(*static_cast<const Token*>(h.value)); }
 
 // Named, not anonymous: a unity build puts the lexer's helpers of the same
 // names into the same unit.
@@ -71,7 +71,7 @@ bool emit(TokenStream& out, std::string_view s, Span span, std::initializer_list
     } else if (c == '#' && i + 1 < s.size() && is_ident_start(s[i + 1])) {
       const size_t begin = ++i;
       i = ident_end(s, i);
-      if (const Hole* h = find_hole(holes, s.substr(begin, i - begin))) h->emit(h->value, out);
+      if (const Hole* h = find_hole(holes, s.substr(begin, i - begin))) h->emit(*h, out);
     } else if (is_ident_start(c)) {
       const size_t begin = i;
       i = ident_end(s, i);

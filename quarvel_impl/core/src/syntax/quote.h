@@ -22,6 +22,7 @@
 
 #include <initializer_list>
 #include <string_view>
+#include <type_traits>
 
 #include "syntax/token.h"
 
@@ -31,24 +32,46 @@ struct Template {
   std::string_view text;
 };
 
-// A value for the hole `#name`: a stream or a single token to copy, or a
-// function (a lambda taking a TokenStream&) that writes the tokens in place,
-// borrowed for the one call. The emitter form writes straight into the
+// A value for the hole `#name`, borrowed for the one call: a stream or a
+// single token to copy, a value that writes itself (`to_tokens`), or a
+// function that writes the tokens in place, either given with its first
+// argument (`{"arms", display_arms, item}` calls `display_arms(item, out)`)
+// or as a lambda taking a TokenStream&. A function writes straight into the
 // template's output instead of building a stream of its own to be copied.
+//
+// Every form but the lambda shares its call path with all other uses of the
+// same value type, so a hole costs the program no code of its own.
 struct Hole {
   Hole(std::string_view name, const TokenStream& tokens) : name(name), value(&tokens), emit(&append_stream) {}
   Hole(std::string_view name, const Token& token) : name(name), value(&token), emit(&append_token) {}
+  template <class T>
+  requires requires(const T& v, TokenStream& out) { v.to_tokens(out); }
+  Hole(std::string_view name, const T& value) : name(name), value(&value), emit(&write_self<T>) {}
+  template <class C>
+  Hole(std::string_view name, void (*write)(const C&, TokenStream&), const std::type_identity_t<C>& context)
+      : name(name), value(&context), function(reinterpret_cast<void (*)()>(write)), emit(&call_with<C>) {}
   template <class F>
   requires requires(const F& f, TokenStream& out) { f(out); }
   Hole(std::string_view name, const F& f)
-      : name(name), value(&f), emit([](const void* f, TokenStream& out) { (*static_cast<const F*>(f))(out); }) {}
+      : name(name), value(&f), emit([](const Hole& h, TokenStream& out) { (*static_cast<const F*>(h.value))(out); }) {}
 
-  static void append_stream(const void* tokens, TokenStream& out);
-  static void append_token(const void* token, TokenStream& out);
+  static void append_stream(const Hole& h, TokenStream& out);
+  static void append_token(const Hole& h, TokenStream& out);
+  template <class T>
+  static void write_self(const Hole& h, TokenStream& out) {
+    static_cast<const T*>(h.value)->to_tokens(out);
+  }
+  // The function pointer is stored as a plain `void (*)()` and cast back to
+  // its own type for the call.
+  template <class C>
+  static void call_with(const Hole& h, TokenStream& out) {
+    reinterpret_cast<void (*)(const C&, TokenStream&)>(h.function)(*static_cast<const C*>(h.value), out);
+  }
 
   std::string_view name;
   const void* value;
-  void (*emit)(const void* value, TokenStream& out);
+  void (*function)() = nullptr;
+  void (*emit)(const Hole& hole, TokenStream& out);
 };
 
 // Emits the tokens of a template into `out`; every token and group the
