@@ -3,7 +3,6 @@
 #pragma once
 
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "ast.h"
@@ -24,6 +23,15 @@ Result<TokenStream> try_expand(const ParsedDecl& node);
 TokenStream fallback(const ParsedDecl& node, const CompileError& error, const Input* model = nullptr);
 
 TokenStream impl_struct(const Struct& input);
+// The `From` impl of a struct or of one enum variant.
+struct FromImpl {
+  const SplitGenerics& split;
+  const Token& type_ident;
+  const Token* variant_ident;  // null for a struct
+  const Field& from;
+  const Field* backtrace;  // a sibling of `from` that holds a backtrace
+};
+void from_impl(const FromImpl& impl, TokenStream& out);
 TokenStream impl_enum(const Enum& input);
 // The `From` impls of the given variants of `input`, as impl_enum writes them.
 void enum_from_impls(const Enum& input, const std::vector<const Variant*>& variants, TokenStream& out);
@@ -53,11 +61,5 @@ void insert_source_bound(const Attrs& attrs, const std::vector<Field>& fields, I
 // Inserts `trait` for the field at `index` (if any) when its type is generic.
 void insert_display_bound(const std::vector<Field>& fields, uint32_t index, Trait trait,
                           InferredBounds& display_bounds);
-
-// An identifier token, for a template hole.
-Token ident_token(std::string_view text, Span span);
-// The type a `From` impl converts from: the field's type, without the
-// `Option` of an optional field.
-void from_field_type(const Field& field, TokenStream& out);
 
 }  // namespace quarvel

@@ -24,12 +24,12 @@ struct EnumItem {
   SplitGenerics split;
   const Token& type_ident;
   // `request`, the parameter of `provide`, which its arms hand on.
-  Token request;
+  Ident request;
 };
 
 EnumItem enum_item(const Enum& input) {
   return EnumItem{input, split_for_impl(input.tokens(), *input.generics), input.ident,
-                  ident_token("request", Span::call_site())};
+                  Ident{"request", Span::call_site()}};
 }
 
 // --- source ---------------------------------------------------------------
@@ -43,7 +43,7 @@ EnumItem enum_item(const Enum& input) {
 void transparent_call(const Variant& variant, TokenStream& out) {
   static constexpr auto kCall = QUARVEL_TEMPLATE("::core::error::Error::source ( #binding . as_dyn_error ( ) )");
   const Span span = variant.attrs.transparent->keyword_span;
-  quote(out, kCall, span, {{"binding", ident_token("transparent", span)}});
+  quote(out, kCall, span, {{"binding", Ident{"transparent", span}}});
 }
 
 void transparent_source_arm(const EnumItem& item, const Variant& variant, TokenStream& out) {
@@ -53,7 +53,7 @@ void transparent_source_arm(const EnumItem& item, const Variant& variant, TokenS
         {{"type_ident", item.type_ident},
          {"variant_ident", variant.ident},
          {"member", variant.fields.front().member},
-         {"binding", ident_token("transparent", variant.attrs.transparent->keyword_span)},
+         {"binding", Ident{"transparent", variant.attrs.transparent->keyword_span}},
          {"transparent_call", transparent_call, variant}});
 }
 
@@ -74,7 +74,7 @@ void source_field_arm(const EnumItem& item, const Variant& variant, const Field&
         {{"type_ident", item.type_ident},
          {"variant_ident", variant.ident},
          {"source_member", source.member},
-         {"binding", ident_token("source", source.source_span())},
+         {"binding", Ident{"source", source.source_span()}},
          {"source_as_dyn", source_as_dyn, source}});
 }
 
@@ -114,7 +114,7 @@ void source_fn(const EnumItem& item, TokenStream& out) {
 struct ProvideArm {
   const Field& backtrace;
   const Field* source;
-  const Token& request;
+  const Ident& request;
   Span forward_span;  // of the request's hand-over to `source`
 };
 
@@ -127,7 +127,7 @@ void forward_to_source(const ProvideArm& arm, TokenStream& out) {
       "}");
   static constexpr auto kForward = QUARVEL_TEMPLATE("#bound_source . quarvel_provide ( #request ) ;");
   quote(out, field_is_option(*arm.source) ? kForwardOption : kForward, arm.forward_span,
-        {{"bound_source", ident_token("source", Span::call_site())}, {"request", arm.request}});
+        {{"bound_source", Ident{"source", Span::call_site()}}, {"request", arm.request}});
 }
 
 // Offers the arm's `backtrace` binding.
@@ -283,28 +283,8 @@ void display_impl(const EnumItem& item, TokenStream& out) {
 
 // --- From -----------------------------------------------------------------
 
-void from_body(const Variant& variant, TokenStream& out) {
-  from_initializer(*variant.from_field(), variant.distinct_backtrace_field(), out);
-}
-
 void from_impl(const EnumItem& item, const Variant& variant, const Field& from, TokenStream& out) {
-  static constexpr auto kFromImpl = QUARVEL_TEMPLATE(
-      "#[allow(unused_qualifications)] "
-      "#[automatically_derived] "
-      "impl #impl_params ::core::convert::From < #from_type > for #type_ident #type_args #own_where { "
-      "  #[allow(deprecated)] "
-      "  fn from ( source : #from_type ) -> Self { "
-      "    #type_ident :: #variant_ident #from_body "
-      "  } "
-      "}");
-  quote(out, kFromImpl, Span::call_site(),
-        {{"impl_params", item.split.impl_params},
-         {"from_type", from_field_type, from},
-         {"type_ident", item.type_ident},
-         {"type_args", item.split.type_args},
-         {"own_where", item.split.own_where},
-         {"variant_ident", variant.ident},
-         {"from_body", from_body, variant}});
+  quarvel::from_impl({item.split, item.type_ident, &variant.ident, from, variant.distinct_backtrace_field()}, out);
 }
 
 void from_impls(const EnumItem& item, TokenStream& out) {

@@ -56,16 +56,6 @@ void bindings_pat(const std::vector<Field>& fields, Delimiter delimiter, TokenSt
 
 }  // namespace
 
-Token ident_token(std::string_view text, Span span) {
-  Token t;
-  t.kind = TokenKind::Ident;
-  t.span = span;
-  t.text = text;
-  return t;
-}
-
-void from_field_type(const Field& field, TokenStream& out) { unoptional_type(*field.tokens, *field.ty, out); }
-
 TokenStream field_type_tokens(const Field& field) {
   TokenStream out;
   if (field.tokens && field.ty) out.append(*field.tokens, field.ty->range);
@@ -122,6 +112,45 @@ void from_initializer(const Field& from_field, const Field* backtrace_field, Tok
         {{"from_field_member", from_field.member},
          {"source_value", source_value, from_field},
          {"backtrace_init", backtrace_initializer, backtrace_field ? *backtrace_field : from_field}});
+}
+
+namespace {
+
+// The type a `From` impl converts from: the field's type, without the
+// `Option` of an optional field.
+void from_type(const Field& from, TokenStream& out) { unoptional_type(*from.tokens, *from.ty, out); }
+
+void from_body(const FromImpl& impl, TokenStream& out) { from_initializer(impl.from, impl.backtrace, out); }
+
+}  // namespace
+
+void from_impl(const FromImpl& impl, TokenStream& out) {
+  static constexpr auto kStructFrom = QUARVEL_TEMPLATE(
+      "#[allow(unused_qualifications)] "
+      "#[automatically_derived] "
+      "impl #impl_params ::core::convert::From < #from_type > for #type_ident #type_args #own_where { "
+      "  #[allow(deprecated)] "
+      "  fn from ( source : #from_type ) -> Self { "
+      "    #type_ident #from_body "
+      "  } "
+      "}");
+  static constexpr auto kVariantFrom = QUARVEL_TEMPLATE(
+      "#[allow(unused_qualifications)] "
+      "#[automatically_derived] "
+      "impl #impl_params ::core::convert::From < #from_type > for #type_ident #type_args #own_where { "
+      "  #[allow(deprecated)] "
+      "  fn from ( source : #from_type ) -> Self { "
+      "    #type_ident :: #variant_ident #from_body "
+      "  } "
+      "}");
+  quote(out, impl.variant_ident ? kVariantFrom : kStructFrom, Span::call_site(),
+        {{"impl_params", impl.split.impl_params},
+         {"from_type", from_type, impl.from},
+         {"type_ident", impl.type_ident},
+         {"type_args", impl.split.type_args},
+         {"own_where", impl.split.own_where},
+         {"variant_ident", impl.variant_ident ? *impl.variant_ident : impl.type_ident},
+         {"from_body", from_body, impl}});
 }
 
 TokenStream from_initializer(const Field& from_field, const Field* backtrace_field) {

@@ -20,7 +20,7 @@ struct StructItem {
   SplitGenerics split;
   const Token& type_ident;
   // `request`, the parameter of `provide`, which its statements hand on.
-  Token request;
+  Ident request;
 };
 
 bool is_transparent(const Struct& input) { return input.attrs.transparent && !input.fields.empty(); }
@@ -39,7 +39,7 @@ Span source_self_span(const Struct& input, const Field* source) {
 void transparent_source_body(const Struct& input, TokenStream& out) {
   static constexpr auto kBody = QUARVEL_TEMPLATE("::core::error::Error::source ( #self . #member . as_dyn_error ( ) )");
   const Span span = input.attrs.transparent->keyword_span;
-  quote(out, kBody, span, {{"self", ident_token("self", span)}, {"member", input.fields.front().member}});
+  quote(out, kBody, span, {{"self", Ident{"self", span}}, {"member", input.fields.front().member}});
 }
 
 // `.as_ref()?` for an optional source, at its member.
@@ -52,7 +52,7 @@ void source_as_dyn(const Field& source, TokenStream& out) {
   static constexpr auto kAsDyn = QUARVEL_TEMPLATE("#self . #member #as_ref_part . as_dyn_error ( )");
   const Span span = source.source_span();
   quote(out, kAsDyn, span,
-        {{"self", ident_token("self", span)}, {"member", source.member}, {"as_ref_part", as_ref_part, source}});
+        {{"self", Ident{"self", span}}, {"member", source.member}, {"as_ref_part", as_ref_part, source}});
 }
 
 // `::core::option::Option::Some(self.source.as_dyn_error())`.
@@ -76,11 +76,11 @@ void source_fn(const Struct& input, TokenStream& out) {
   const Field* source = input.source_field();
   if (!is_transparent(input) && !source) return;
   quote(out, kSourceFn, Span::call_site(),
-        {{"self", ident_token("self", source_self_span(input, source))}, {"source_expr", source_expr, input}});
+        {{"self", Ident{"self", source_self_span(input, source)}}, {"source_expr", source_expr, input}});
 }
 
 // Hands the request on to the source field.
-void forward_to_source(const Field& source, const Token& request, TokenStream& out) {
+void forward_to_source(const Field& source, const Ident& request, TokenStream& out) {
   static constexpr auto kForwardOption = QUARVEL_TEMPLATE(
       "if let ::core::option::Option::Some ( source ) = & #self . #source_member { "
       "  source . quarvel_provide ( #request ) ; "
@@ -89,11 +89,11 @@ void forward_to_source(const Field& source, const Token& request, TokenStream& o
   // `self` resolves at the call site, where the method's parameter is.
   const Span span = member_span(source.member);
   quote(out, field_is_option(source) ? kForwardOption : kForward, span,
-        {{"self", ident_token("self", span.location_only())}, {"source_member", source.member}, {"request", request}});
+        {{"self", Ident{"self", span.location_only()}}, {"source_member", source.member}, {"request", request}});
 }
 
 // Offers the struct's own backtrace.
-void provide_own_backtrace(const Field& backtrace, const Token& request, TokenStream& out) {
+void provide_own_backtrace(const Field& backtrace, const Ident& request, TokenStream& out) {
   static constexpr auto kProvideOption = QUARVEL_TEMPLATE(
       "if let ::core::option::Option::Some ( backtrace ) = & self . #backtrace_member { "
       "  #request . provide_ref :: < std::backtrace::Backtrace > ( backtrace ) ; "
@@ -186,29 +186,10 @@ void display_impl(const StructItem& item, TokenStream& out) {
          {"fmt_body", fmt_body, input}});
 }
 
-void from_body(const Struct& input, TokenStream& out) {
-  from_initializer(*input.from_field(), input.distinct_backtrace_field(), out);
-}
-
 void from_impl(const StructItem& item, TokenStream& out) {
-  static constexpr auto kFromImpl = QUARVEL_TEMPLATE(
-      "#[allow(unused_qualifications)] "
-      "#[automatically_derived] "
-      "impl #impl_params ::core::convert::From < #from_type > for #type_ident #type_args #own_where { "
-      "  #[allow(deprecated)] "
-      "  fn from ( source : #from_type ) -> Self { "
-      "    #type_ident #from_body "
-      "  } "
-      "}");
   const Field* from = item.input.from_field();
   if (!from) return;
-  quote(out, kFromImpl, Span::call_site(),
-        {{"impl_params", item.split.impl_params},
-         {"from_type", from_field_type, *from},
-         {"type_ident", item.type_ident},
-         {"type_args", item.split.type_args},
-         {"own_where", item.split.own_where},
-         {"from_body", from_body, item.input}});
+  quarvel::from_impl({item.split, item.type_ident, nullptr, *from, item.input.distinct_backtrace_field()}, out);
 }
 
 }  // namespace struct_parts
@@ -225,7 +206,7 @@ TokenStream impl_struct(const Struct& input) {
       "#display_impl "
       "#from_impl");
   const struct_parts::StructItem item{input, split_for_impl(input.tokens(), *input.generics), input.ident,
-                        ident_token("request", Span::call_site())};
+                        Ident{"request", Span::call_site()}};
   InferredBounds error_bounds;
   insert_source_bound(input.attrs, input.fields, error_bounds);
   if (has_type_params(*input.generics)) insert_self_bounds(error_bounds);

@@ -1,6 +1,10 @@
 #include "syntax/quote.h"
 
+#include <cstring>
+
 namespace quarvel {
+
+void Ident::to_tokens(TokenStream& out) const { out.ident(text, span); }
 
 void Hole::append_stream(const Hole& h, TokenStream& out) { out.append(*static_cast<const TokenStream*>(h.value)); }
 
@@ -50,7 +54,7 @@ Spacing spacing_at(std::string_view s, size_t i) {
 
 const Hole* find_hole(std::initializer_list<Hole> holes, std::string_view name) {
   for (const Hole& h : holes) {
-    if (TokenText::same_bytes(h.name, name)) return &h;
+    if (std::strncmp(h.name, name.data(), name.size()) == 0 && h.name[name.size()] == '\0') return &h;
   }
   return nullptr;
 }

@@ -42,17 +42,17 @@ struct Template {
 // Every form but the lambda shares its call path with all other uses of the
 // same value type, so a hole costs the program no code of its own.
 struct Hole {
-  Hole(std::string_view name, const TokenStream& tokens) : name(name), value(&tokens), emit(&append_stream) {}
-  Hole(std::string_view name, const Token& token) : name(name), value(&token), emit(&append_token) {}
+  Hole(const char* name, const TokenStream& tokens) : name(name), value(&tokens), emit(&append_stream) {}
+  Hole(const char* name, const Token& token) : name(name), value(&token), emit(&append_token) {}
   template <class T>
   requires requires(const T& v, TokenStream& out) { v.to_tokens(out); }
-  Hole(std::string_view name, const T& value) : name(name), value(&value), emit(&write_self<T>) {}
+  Hole(const char* name, const T& value) : name(name), value(&value), emit(&write_self<T>) {}
   template <class C>
-  Hole(std::string_view name, void (*write)(const C&, TokenStream&), const std::type_identity_t<C>& context)
+  Hole(const char* name, void (*write)(const C&, TokenStream&), const std::type_identity_t<C>& context)
       : name(name), value(&context), function(reinterpret_cast<void (*)()>(write)), emit(&call_with<C>) {}
   template <class F>
   requires requires(const F& f, TokenStream& out) { f(out); }
-  Hole(std::string_view name, const F& f)
+  Hole(const char* name, const F& f)
       : name(name), value(&f), emit([](const Hole& h, TokenStream& out) { (*static_cast<const F*>(h.value))(out); }) {}
 
   static void append_stream(const Hole& h, TokenStream& out);
@@ -68,10 +68,17 @@ struct Hole {
     reinterpret_cast<void (*)(const C&, TokenStream&)>(h.function)(*static_cast<const C*>(h.value), out);
   }
 
-  std::string_view name;
+  const char* name;  // NUL-terminated: one word to store at every hole
   const void* value;
-  void (*function)() = nullptr;
+  void (*function)();  // set by the function form only
   void (*emit)(const Hole& hole, TokenStream& out);
+};
+
+// An identifier that a hole places: `{"binding", Ident{"source", span}}`.
+struct Ident {
+  std::string_view text;
+  Span span;
+  void to_tokens(TokenStream& out) const;
 };
 
 // Emits the tokens of a template into `out`; every token and group the
