@@ -36,18 +36,12 @@ TokenStream impl_enum(const Enum& input);
 // The `From` impls of the given variants of `input`, as impl_enum writes them.
 void enum_from_impls(const Enum& input, const std::vector<const Variant*>& variants, TokenStream& out);
 
-// Helpers shared by the generators. Each appends to `out`; the forms that
-// return a stream of their own serve the tests.
+// Helpers shared by the generators. Each appends to `out`.
 const Type* type_parameter_of_option(const TokenStream& ts, const Type& written);
-bool type_is_option(const TokenStream& ts, const Type& ty);
 void unoptional_type(const TokenStream& ts, const Type& ty, TokenStream& out);
-TokenStream unoptional_type(const TokenStream& ts, const Type& ty);
 void use_as_display(bool uses_as_display, TokenStream& out);
-TokenStream use_as_display(bool uses_as_display);
 void fields_pat(const std::vector<Field>& fields, TokenStream& out);
-TokenStream fields_pat(const std::vector<Field>& fields);
 void from_initializer(const Field& from_field, const Field* backtrace_field, TokenStream& out);
-TokenStream from_initializer(const Field& from_field, const Field* backtrace_field);
 
 // Small token conversions used by both generators.
 TokenStream field_type_tokens(const Field& field);

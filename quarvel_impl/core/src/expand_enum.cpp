@@ -21,16 +21,10 @@ constexpr size_t kOutputTokensPerVariant = 96;
 // starts with the path `#type_ident :: #variant_ident`.
 struct EnumItem {
   const Enum& input;
-  SplitGenerics split;
-  const Token& type_ident;
+  const SplitGenerics& split;
   // `request`, the parameter of `provide`, which its arms hand on.
   Ident request;
 };
-
-EnumItem enum_item(const Enum& input) {
-  return EnumItem{input, split_for_impl(input.tokens(), *input.generics), input.ident,
-                  Ident{"request", Span::call_site()}};
-}
 
 // --- source ---------------------------------------------------------------
 
@@ -50,7 +44,7 @@ void transparent_source_arm(const EnumItem& item, const Variant& variant, TokenS
   static constexpr auto kArm = QUARVEL_TEMPLATE(
       "#type_ident :: #variant_ident { #member : #binding } => #transparent_call ,");
   quote(out, kArm, Span::call_site(),
-        {{"type_ident", item.type_ident},
+        {{"type_ident", item.input.ident},
          {"variant_ident", variant.ident},
          {"member", variant.fields.front().member},
          {"binding", Ident{"transparent", variant.attrs.transparent->keyword_span}},
@@ -71,7 +65,7 @@ void source_field_arm(const EnumItem& item, const Variant& variant, const Field&
       "#type_ident :: #variant_ident { #source_member : #binding , .. } => "
       "  ::core::option::Option::Some ( #source_as_dyn ) ,");
   quote(out, kArm, Span::call_site(),
-        {{"type_ident", item.type_ident},
+        {{"type_ident", item.input.ident},
          {"variant_ident", variant.ident},
          {"source_member", source.member},
          {"binding", Ident{"source", source.source_span()}},
@@ -80,17 +74,19 @@ void source_field_arm(const EnumItem& item, const Variant& variant, const Field&
 
 void no_source_arm(const EnumItem& item, const Variant& variant, TokenStream& out) {
   static constexpr auto kArm = QUARVEL_TEMPLATE("#type_ident :: #variant_ident { .. } => ::core::option::Option::None ,");
-  quote(out, kArm, Span::call_site(), {{"type_ident", item.type_ident}, {"variant_ident", variant.ident}});
-}
-
-void source_arm(const EnumItem& item, const Variant& variant, TokenStream& out) {
-  if (variant.attrs.transparent && !variant.fields.empty()) return transparent_source_arm(item, variant, out);
-  if (const Field* source = variant.source_field()) return source_field_arm(item, variant, *source, out);
-  no_source_arm(item, variant, out);
+  quote(out, kArm, Span::call_site(), {{"type_ident", item.input.ident}, {"variant_ident", variant.ident}});
 }
 
 void source_arms(const EnumItem& item, TokenStream& out) {
-  for (const Variant& variant : item.input.variants) source_arm(item, variant, out);
+  for (const Variant& variant : item.input.variants) {
+    if (variant.attrs.transparent && !variant.fields.empty()) {
+      transparent_source_arm(item, variant, out);
+    } else if (const Field* source = variant.source_field()) {
+      source_field_arm(item, variant, *source, out);
+    } else {
+      no_source_arm(item, variant, out);
+    }
+  }
 }
 
 void source_fn(const EnumItem& item, TokenStream& out) {
@@ -142,7 +138,7 @@ void provide_own_backtrace(const ProvideArm& arm, TokenStream& out) {
         {{"request", arm.request}});
 }
 
-void provide_arm(const EnumItem& item, const Variant& variant, TokenStream& out) {
+void provide_arms(const EnumItem& item, TokenStream& out) {
   static constexpr auto kNoBacktrace = QUARVEL_TEMPLATE("#type_ident :: #variant_ident { .. } => { }");
   static constexpr auto kBoth = QUARVEL_TEMPLATE(
       "#type_ident :: #variant_ident { #backtrace_member : backtrace , #source_member : source , .. } => { "
@@ -159,32 +155,30 @@ void provide_arm(const EnumItem& item, const Variant& variant, TokenStream& out)
       "#type_ident :: #variant_ident { #backtrace_member : backtrace , .. } => { "
       "  #provide_own_backtrace "
       "}");
-  const Field* backtrace = variant.backtrace_field();
-  if (!backtrace) {
-    quote(out, kNoBacktrace, Span::call_site(), {{"type_ident", item.type_ident}, {"variant_ident", variant.ident}});
-    return;
+  for (const Variant& variant : item.input.variants) {
+    const Field* backtrace = variant.backtrace_field();
+    if (!backtrace) {
+      quote(out, kNoBacktrace, Span::call_site(), {{"type_ident", item.input.ident}, {"variant_ident", variant.ident}});
+      continue;
+    }
+    const Field* source = variant.source_field();
+    // The same field in both roles is bound once: binding it twice, once for
+    // each role, would not compile.
+    const bool source_is_backtrace = source && source->member == backtrace->member;
+    const bool both = source && !source_is_backtrace && !backtrace->attrs.backtrace;
+    const ProvideArm arm{*backtrace, source, item.request,
+                         source_is_backtrace ? member_span(backtrace->member)
+                         : both              ? member_span(source->member)
+                                             : Span::call_site()};
+    const Template& arm_template = source_is_backtrace ? kSourceIsBacktrace : both ? kBoth : kOwnBacktrace;
+    quote(out, arm_template, Span::call_site(),
+          {{"type_ident", item.input.ident},
+           {"variant_ident", variant.ident},
+           {"backtrace_member", backtrace->member},
+           {"source_member", both ? source->member : backtrace->member},
+           {"forward_to_source", forward_to_source, arm},
+           {"provide_own_backtrace", provide_own_backtrace, arm}});
   }
-  const Field* source = variant.source_field();
-  // The same field in both roles is bound once: binding it twice, once for
-  // each role, would not compile.
-  const bool source_is_backtrace = source && source->member == backtrace->member;
-  const bool both = source && !source_is_backtrace && !backtrace->attrs.backtrace;
-  const ProvideArm arm{*backtrace, source, item.request,
-                       source_is_backtrace ? member_span(backtrace->member)
-                       : both              ? member_span(source->member)
-                                           : Span::call_site()};
-  const Template& arm_template = source_is_backtrace ? kSourceIsBacktrace : both ? kBoth : kOwnBacktrace;
-  quote(out, arm_template, Span::call_site(),
-        {{"type_ident", item.type_ident},
-         {"variant_ident", variant.ident},
-         {"backtrace_member", backtrace->member},
-         {"source_member", both ? source->member : backtrace->member},
-         {"forward_to_source", forward_to_source, arm},
-         {"provide_own_backtrace", provide_own_backtrace, arm}});
-}
-
-void provide_arms(const EnumItem& item, TokenStream& out) {
-  for (const Variant& variant : item.input.variants) provide_arm(item, variant, out);
 }
 
 // `provide` is unstable: the method is written inside the support crate's
@@ -227,17 +221,15 @@ void display_body(const Variant& variant, TokenStream& out) {
   quote(out, kForward, Span::call_site(), {{"first_binding", first_binding, variant}});
 }
 
-void display_arm(const EnumItem& item, const Variant& variant, TokenStream& out) {
-  static constexpr auto kArm = QUARVEL_TEMPLATE("#type_ident :: #variant_ident #fields_pattern => #display_body ,");
-  quote(out, kArm, Span::call_site(),
-        {{"type_ident", item.type_ident},
-         {"variant_ident", variant.ident},
-         {"fields_pattern", fields_pat, variant.fields},
-         {"display_body", display_body, variant}});
-}
-
 void display_arms(const EnumItem& item, TokenStream& out) {
-  for (const Variant& variant : item.input.variants) display_arm(item, variant, out);
+  static constexpr auto kArm = QUARVEL_TEMPLATE("#type_ident :: #variant_ident #fields_pattern => #display_body ,");
+  for (const Variant& variant : item.input.variants) {
+    quote(out, kArm, Span::call_site(),
+          {{"type_ident", item.input.ident},
+           {"variant_ident", variant.ident},
+           {"fields_pattern", fields_pat, variant.fields},
+           {"display_body", display_body, variant}});
+  }
 }
 
 void as_display_import(const Enum& input, TokenStream& out) {
@@ -273,7 +265,7 @@ void display_impl(const EnumItem& item, TokenStream& out) {
   const TokenStream display_where = display_bounds.augment_where_clause(input.tokens(), *input.generics);
   quote(out, kDisplayImpl, Span::call_site(),
         {{"impl_params", item.split.impl_params},
-         {"type_ident", item.type_ident},
+         {"type_ident", item.input.ident},
          {"type_args", item.split.type_args},
          {"display_where", display_where},
          {"as_display_import", as_display_import, input},
@@ -283,13 +275,10 @@ void display_impl(const EnumItem& item, TokenStream& out) {
 
 // --- From -----------------------------------------------------------------
 
-void from_impl(const EnumItem& item, const Variant& variant, const Field& from, TokenStream& out) {
-  quarvel::from_impl({item.split, item.type_ident, &variant.ident, from, variant.distinct_backtrace_field()}, out);
-}
-
 void from_impls(const EnumItem& item, TokenStream& out) {
   for (const Variant& variant : item.input.variants) {
-    if (const Field* from = variant.from_field()) from_impl(item, variant, *from, out);
+    const Field* from = variant.from_field();
+    if (from) from_impl({item.split, item.input.ident, &variant.ident, *from, variant.distinct_backtrace_field()}, out);
   }
 }
 
@@ -297,9 +286,10 @@ void from_impls(const EnumItem& item, TokenStream& out) {
 }  // namespace
 
 void enum_from_impls(const Enum& input, const std::vector<const Variant*>& variants, TokenStream& out) {
-  const enum_parts::EnumItem item = enum_parts::enum_item(input);
+  const SplitGenerics split = split_for_impl(input.tokens(), *input.generics);
   for (const Variant* variant : variants) {
-    if (const Field* from = variant->from_field()) enum_parts::from_impl(item, *variant, *from, out);
+    const Field* from = variant->from_field();
+    if (from) from_impl({split, input.ident, &variant->ident, *from, variant->distinct_backtrace_field()}, out);
   }
 }
 
@@ -313,7 +303,8 @@ TokenStream impl_enum(const Enum& input) {
       "} "
       "#display_impl "
       "#from_impls");
-  const enum_parts::EnumItem item = enum_parts::enum_item(input);
+  const SplitGenerics split = split_for_impl(input.tokens(), *input.generics);
+  const enum_parts::EnumItem item{input, split, Ident{"request", Span::call_site()}};
   InferredBounds error_bounds;
   if (input.has_source()) {
     for (const Variant& variant : input.variants) insert_source_bound(variant.attrs, variant.fields, error_bounds);
@@ -325,7 +316,7 @@ TokenStream impl_enum(const Enum& input) {
   out.reserve(enum_parts::kOutputTokensPerEnum + enum_parts::kOutputTokensPerVariant * input.variants.size());
   quote(out, kOutput, Span::call_site(),
         {{"impl_params", item.split.impl_params},
-         {"type_ident", item.type_ident},
+         {"type_ident", item.input.ident},
          {"type_args", item.split.type_args},
          {"error_where", error_where},
          {"source_fn", enum_parts::source_fn, item},

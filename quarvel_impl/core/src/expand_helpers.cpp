@@ -18,28 +18,14 @@ const Type* type_parameter_of_option(const TokenStream& ts, const Type& written)
   return &arg.type.front();
 }
 
-bool type_is_option(const TokenStream& ts, const Type& ty) { return type_parameter_of_option(ts, ty) != nullptr; }
-
 void unoptional_type(const TokenStream& ts, const Type& ty, TokenStream& out) {
   const Type* inner = type_parameter_of_option(ts, ty);
   out.append(ts, (inner ? *inner : ty).range);
 }
 
-TokenStream unoptional_type(const TokenStream& ts, const Type& ty) {
-  TokenStream out;
-  unoptional_type(ts, ty, out);
-  return out;
-}
-
 void use_as_display(bool uses_as_display, TokenStream& out) {
   static constexpr auto kUse = QUARVEL_TEMPLATE("use quarvel::__private::AsDisplay as _ ;");
   if (uses_as_display) quote(out, kUse, Span::call_site());
-}
-
-TokenStream use_as_display(bool uses_as_display) {
-  TokenStream out;
-  use_as_display(uses_as_display, out);
-  return out;
 }
 
 namespace {
@@ -69,18 +55,12 @@ TokenStream trait_tokens(Trait t) {
 }
 
 bool field_is_option(const Field& field) {
-  return field.tokens && field.ty && type_is_option(*field.tokens, *field.ty);
+  return field.tokens && field.ty && type_parameter_of_option(*field.tokens, *field.ty) != nullptr;
 }
 
 void fields_pat(const std::vector<Field>& fields, TokenStream& out) {
   const bool tuple = !fields.empty() && !fields.front().member.is_named();
   bindings_pat(fields, tuple ? Delimiter::Parenthesis : Delimiter::Brace, out);
-}
-
-TokenStream fields_pat(const std::vector<Field>& fields) {
-  TokenStream out;
-  fields_pat(fields, out);
-  return out;
 }
 
 namespace {
@@ -153,27 +133,18 @@ void from_impl(const FromImpl& impl, TokenStream& out) {
          {"from_body", from_body, impl}});
 }
 
-TokenStream from_initializer(const Field& from_field, const Field* backtrace_field) {
-  TokenStream out;
-  from_initializer(from_field, backtrace_field, out);
-  return out;
-}
-
 void insert_source_bound(const Attrs& attrs, const std::vector<Field>& fields, InferredBounds& error_bounds) {
   static constexpr auto kErrorBound = QUARVEL_TEMPLATE("::core::error::Error");
   static constexpr auto kErrorStaticBound = QUARVEL_TEMPLATE("::core::error::Error + 'static");
-  if (attrs.transparent && !fields.empty()) {
-    const Field& only = fields.front();
-    if (!only.mentions_type_param) return;
-    TokenStream bound;
-    quote(bound, kErrorBound, Span::call_site());
-    error_bounds.insert(field_type_tokens(only), bound);
-  } else if (const Field* source = source_field(fields)) {
-    if (!source->mentions_type_param) return;
-    TokenStream bound;
-    quote(bound, kErrorStaticBound, Span::call_site());
-    error_bounds.insert(unoptional_type(*source->tokens, *source->ty), bound);
-  }
+  const bool transparent = attrs.transparent && !fields.empty();
+  const Field* field = transparent ? &fields.front() : source_field(fields);
+  if (!field || !field->mentions_type_param) return;
+  // The transparent field's type as written; the source's without its `Option`.
+  TokenStream ty = transparent ? field_type_tokens(*field) : TokenStream();
+  if (!transparent) unoptional_type(*field->tokens, *field->ty, ty);
+  TokenStream bound;
+  quote(bound, transparent ? kErrorBound : kErrorStaticBound, Span::call_site());
+  error_bounds.insert(ty, bound);
 }
 
 void insert_display_bound(const std::vector<Field>& fields, uint32_t index, Trait trait,

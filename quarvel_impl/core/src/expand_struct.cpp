@@ -17,8 +17,7 @@ constexpr size_t kOutputTokensPerStruct = 256;
 // What every impl of one struct shares.
 struct StructItem {
   const Struct& input;
-  SplitGenerics split;
-  const Token& type_ident;
+  const SplitGenerics& split;
   // `request`, the parameter of `provide`, which its statements hand on.
   Ident request;
 };
@@ -34,20 +33,13 @@ Span source_self_span(const Struct& input, const Field* source) {
   return source ? source->source_span() : Span::call_site();
 }
 
-// `::core::error::Error::source(self.0.as_dyn_error())`, spanned at `transparent`
-// so that a non-error field is reported there.
-void transparent_source_body(const Struct& input, TokenStream& out) {
-  static constexpr auto kBody = QUARVEL_TEMPLATE("::core::error::Error::source ( #self . #member . as_dyn_error ( ) )");
-  const Span span = input.attrs.transparent->keyword_span;
-  quote(out, kBody, span, {{"self", Ident{"self", span}}, {"member", input.fields.front().member}});
-}
-
 // `.as_ref()?` for an optional source, at its member.
 void as_ref_part(const Field& source, TokenStream& out) {
   static constexpr auto kAsRef = QUARVEL_TEMPLATE(". as_ref ( ) ?");
   if (field_is_option(source)) quote(out, kAsRef, member_span(source.member));
 }
 
+// `self.source.as_dyn_error()`, at the source's span.
 void source_as_dyn(const Field& source, TokenStream& out) {
   static constexpr auto kAsDyn = QUARVEL_TEMPLATE("#self . #member #as_ref_part . as_dyn_error ( )");
   const Span span = source.source_span();
@@ -55,15 +47,19 @@ void source_as_dyn(const Field& source, TokenStream& out) {
         {{"self", Ident{"self", span}}, {"member", source.member}, {"as_ref_part", as_ref_part, source}});
 }
 
+// `::core::error::Error::source(self.0.as_dyn_error())`, spanned at
+// `transparent` so that a non-error field is reported there, or
 // `::core::option::Option::Some(self.source.as_dyn_error())`.
-void source_field_body(const Field& source, TokenStream& out) {
-  static constexpr auto kSome = QUARVEL_TEMPLATE("::core::option::Option::Some ( #source_as_dyn )");
-  quote(out, kSome, Span::call_site(), {{"source_as_dyn", source_as_dyn, source}});
-}
-
 void source_expr(const Struct& input, TokenStream& out) {
-  if (is_transparent(input)) return transparent_source_body(input, out);
-  source_field_body(*input.source_field(), out);
+  static constexpr auto kTransparent =
+      QUARVEL_TEMPLATE("::core::error::Error::source ( #self . #member . as_dyn_error ( ) )");
+  static constexpr auto kSome = QUARVEL_TEMPLATE("::core::option::Option::Some ( #source_as_dyn )");
+  if (is_transparent(input)) {
+    const Span span = input.attrs.transparent->keyword_span;
+    quote(out, kTransparent, span, {{"self", Ident{"self", span}}, {"member", input.fields.front().member}});
+  } else {
+    quote(out, kSome, Span::call_site(), {{"source_as_dyn", source_as_dyn, *input.source_field()}});
+  }
 }
 
 void source_fn(const Struct& input, TokenStream& out) {
@@ -79,40 +75,34 @@ void source_fn(const Struct& input, TokenStream& out) {
         {{"self", Ident{"self", source_self_span(input, source)}}, {"source_expr", source_expr, input}});
 }
 
-// Hands the request on to the source field.
-void forward_to_source(const Field& source, const Ident& request, TokenStream& out) {
+// Hands the request on to the source field, then offers the struct's own
+// backtrace unless that is the source.
+void provide_stmts(const StructItem& item, TokenStream& out) {
+  static constexpr auto kUseProvide = QUARVEL_TEMPLATE("use quarvel::__private::QuarvelProvide as _ ;");
   static constexpr auto kForwardOption = QUARVEL_TEMPLATE(
       "if let ::core::option::Option::Some ( source ) = & #self . #source_member { "
       "  source . quarvel_provide ( #request ) ; "
       "}");
   static constexpr auto kForward = QUARVEL_TEMPLATE("#self . #source_member . quarvel_provide ( #request ) ;");
-  // `self` resolves at the call site, where the method's parameter is.
-  const Span span = member_span(source.member);
-  quote(out, field_is_option(source) ? kForwardOption : kForward, span,
-        {{"self", Ident{"self", span.location_only()}}, {"source_member", source.member}, {"request", request}});
-}
-
-// Offers the struct's own backtrace.
-void provide_own_backtrace(const Field& backtrace, const Ident& request, TokenStream& out) {
   static constexpr auto kProvideOption = QUARVEL_TEMPLATE(
       "if let ::core::option::Option::Some ( backtrace ) = & self . #backtrace_member { "
       "  #request . provide_ref :: < std::backtrace::Backtrace > ( backtrace ) ; "
       "}");
   static constexpr auto kProvide =
       QUARVEL_TEMPLATE("#request . provide_ref :: < std::backtrace::Backtrace > ( & self . #backtrace_member ) ;");
-  quote(out, field_is_option(backtrace) ? kProvideOption : kProvide, Span::call_site(),
-        {{"backtrace_member", backtrace.member}, {"request", request}});
-}
-
-void provide_stmts(const StructItem& item, TokenStream& out) {
-  static constexpr auto kUseProvide = QUARVEL_TEMPLATE("use quarvel::__private::QuarvelProvide as _ ;");
   const Field& backtrace = *item.input.backtrace_field();
   const Field* source = item.input.source_field();
   if (source) {
     quote(out, kUseProvide, Span::call_site());
-    forward_to_source(*source, item.request, out);
+    // Spanned at the source's member; `self` resolves at the call site,
+    // where the method's parameter is.
+    const Span span = member_span(source->member);
+    quote(out, field_is_option(*source) ? kForwardOption : kForward, span,
+          {{"self", Ident{"self", span.location_only()}}, {"source_member", source->member}, {"request", item.request}});
   }
-  if (!source || !(source->member == backtrace.member)) provide_own_backtrace(backtrace, item.request, out);
+  if (source && source->member == backtrace.member) return;
+  quote(out, field_is_option(backtrace) ? kProvideOption : kProvide, Span::call_site(),
+        {{"backtrace_member", backtrace.member}, {"request", item.request}});
 }
 
 // `provide` is unstable: the method is written inside the support crate's
@@ -129,31 +119,27 @@ void provide_fn(const StructItem& item, TokenStream& out) {
   quote(out, kProvideFn, Span::call_site(), {{"request", item.request}, {"provide_stmts", provide_stmts, item}});
 }
 
-// `::core::fmt::Display::fmt(&self.0, __formatter)`.
-void transparent_fmt_body(const Struct& input, TokenStream& out) {
-  static constexpr auto kBody = QUARVEL_TEMPLATE("::core::fmt::Display::fmt ( & self . #member , __formatter )");
-  quote(out, kBody, Span::call_site(), {{"member", input.fields.front().member}});
-}
-
 void as_display_import(const Display& display, TokenStream& out) { use_as_display(display.uses_as_display, out); }
 
-// Binds every field, then writes the message.
-void display_attr_fmt_body(const Struct& input, TokenStream& out) {
-  static constexpr auto kBody = QUARVEL_TEMPLATE(
+// `::core::fmt::Display::fmt(&self.0, __formatter)`, or the message with
+// every field bound.
+void fmt_body(const Struct& input, TokenStream& out) {
+  static constexpr auto kTransparent =
+      QUARVEL_TEMPLATE("::core::fmt::Display::fmt ( & self . #member , __formatter )");
+  static constexpr auto kMessage = QUARVEL_TEMPLATE(
       "#as_display_import "
       "#[allow(unused_variables, deprecated)] "
       "let Self #fields_pattern = self ; "
       "#write_call");
+  if (is_transparent(input)) {
+    quote(out, kTransparent, Span::call_site(), {{"member", input.fields.front().member}});
+    return;
+  }
   const Display& display = *input.attrs.display;
-  quote(out, kBody, Span::call_site(),
+  quote(out, kMessage, Span::call_site(),
         {{"as_display_import", as_display_import, display},
          {"fields_pattern", fields_pat, input.fields},
          {"write_call", display_to_tokens, display}});
-}
-
-void fmt_body(const Struct& input, TokenStream& out) {
-  if (is_transparent(input)) return transparent_fmt_body(input, out);
-  display_attr_fmt_body(input, out);
 }
 
 void display_impl(const StructItem& item, TokenStream& out) {
@@ -180,7 +166,7 @@ void display_impl(const StructItem& item, TokenStream& out) {
   const TokenStream display_where = display_bounds.augment_where_clause(input.tokens(), *input.generics);
   quote(out, kDisplayImpl, Span::call_site(),
         {{"impl_params", item.split.impl_params},
-         {"type_ident", item.type_ident},
+         {"type_ident", input.ident},
          {"type_args", item.split.type_args},
          {"display_where", display_where},
          {"fmt_body", fmt_body, input}});
@@ -188,8 +174,7 @@ void display_impl(const StructItem& item, TokenStream& out) {
 
 void from_impl(const StructItem& item, TokenStream& out) {
   const Field* from = item.input.from_field();
-  if (!from) return;
-  quarvel::from_impl({item.split, item.type_ident, nullptr, *from, item.input.distinct_backtrace_field()}, out);
+  if (from) quarvel::from_impl({item.split, item.input.ident, nullptr, *from, item.input.distinct_backtrace_field()}, out);
 }
 
 }  // namespace struct_parts
@@ -205,8 +190,8 @@ TokenStream impl_struct(const Struct& input) {
       "} "
       "#display_impl "
       "#from_impl");
-  const struct_parts::StructItem item{input, split_for_impl(input.tokens(), *input.generics), input.ident,
-                        Ident{"request", Span::call_site()}};
+  const SplitGenerics split = split_for_impl(input.tokens(), *input.generics);
+  const struct_parts::StructItem item{input, split, Ident{"request", Span::call_site()}};
   InferredBounds error_bounds;
   insert_source_bound(input.attrs, input.fields, error_bounds);
   if (has_type_params(*input.generics)) insert_self_bounds(error_bounds);
@@ -215,9 +200,9 @@ TokenStream impl_struct(const Struct& input) {
   // Room for what the impls usually take, so the stream is not moved while it grows.
   out.reserve(struct_parts::kOutputTokensPerStruct);
   quote(out, kOutput, Span::call_site(),
-        {{"impl_params", item.split.impl_params},
-         {"type_ident", item.type_ident},
-         {"type_args", item.split.type_args},
+        {{"impl_params", split.impl_params},
+         {"type_ident", input.ident},
+         {"type_args", split.type_args},
          {"error_where", error_where},
          {"source_fn", struct_parts::source_fn, input},
          {"provide_fn", struct_parts::provide_fn, item},

@@ -83,8 +83,10 @@ struct Ident {
 
 // Emits the tokens of a template into `out`; every token and group the
 // template spells out carries `span`, holes keep their own spans. A hole
-// without a value emits nothing.
-void quote(TokenStream& out, Template t, Span span, std::initializer_list<Hole> holes = {});
+// without a value emits nothing. Returns whether the template was read
+// whole (see template_is_well_formed), which no caller needs to check once
+// the unit tests have.
+bool quote(TokenStream& out, Template t, Span span, std::initializer_list<Hole> holes = {});
 
 // Whether the text is a template that `quote` reads whole: known
 // characters only, delimiters balanced and nested at most 64 deep.
