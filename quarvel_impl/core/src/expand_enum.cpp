@@ -40,17 +40,6 @@ void transparent_call(const Variant& variant, TokenStream& out) {
   quote(out, kCall, span, {{"binding", Ident{"transparent", span}}});
 }
 
-void transparent_source_arm(const EnumItem& item, const Variant& variant, TokenStream& out) {
-  static constexpr auto kArm = QUARVEL_TEMPLATE(
-      "#type_ident :: #variant_ident { #member : #binding } => #transparent_call ,");
-  quote(out, kArm, Span::call_site(),
-        {{"type_ident", item.input.ident},
-         {"variant_ident", variant.ident},
-         {"member", variant.fields.front().member},
-         {"binding", Ident{"transparent", variant.attrs.transparent->keyword_span}},
-         {"transparent_call", transparent_call, variant}});
-}
-
 // `source.as_dyn_error()`, with `.as_ref()?` (at the member) for an Option.
 void source_as_dyn(const Field& source, TokenStream& out) {
   static constexpr auto kAsRef = QUARVEL_TEMPLATE(". as_ref ( ) ?");
@@ -60,32 +49,29 @@ void source_as_dyn(const Field& source, TokenStream& out) {
   quote(out, kAsDyn, source.source_span());
 }
 
-void source_field_arm(const EnumItem& item, const Variant& variant, const Field& source, TokenStream& out) {
-  static constexpr auto kArm = QUARVEL_TEMPLATE(
-      "#type_ident :: #variant_ident { #source_member : #binding , .. } => "
-      "  ::core::option::Option::Some ( #source_as_dyn ) ,");
-  quote(out, kArm, Span::call_site(),
-        {{"type_ident", item.input.ident},
-         {"variant_ident", variant.ident},
-         {"source_member", source.member},
-         {"binding", Ident{"source", source.source_span()}},
-         {"source_as_dyn", source_as_dyn, source}});
-}
-
-void no_source_arm(const EnumItem& item, const Variant& variant, TokenStream& out) {
-  static constexpr auto kArm = QUARVEL_TEMPLATE("#type_ident :: #variant_ident { .. } => ::core::option::Option::None ,");
-  quote(out, kArm, Span::call_site(), {{"type_ident", item.input.ident}, {"variant_ident", variant.ident}});
-}
-
 void source_arms(const EnumItem& item, TokenStream& out) {
+  static constexpr auto kTransparentArm =
+      QUARVEL_TEMPLATE("#type_ident :: #variant_ident { #member : #binding } => #transparent_call ,");
+  static constexpr auto kSourceArm = QUARVEL_TEMPLATE(
+      "#type_ident :: #variant_ident { #member : #binding , .. } => "
+      "  ::core::option::Option::Some ( #source_as_dyn ) ,");
+  static constexpr auto kNoSourceArm =
+      QUARVEL_TEMPLATE("#type_ident :: #variant_ident { .. } => ::core::option::Option::None ,");
   for (const Variant& variant : item.input.variants) {
-    if (variant.attrs.transparent && !variant.fields.empty()) {
-      transparent_source_arm(item, variant, out);
-    } else if (const Field* source = variant.source_field()) {
-      source_field_arm(item, variant, *source, out);
-    } else {
-      no_source_arm(item, variant, out);
+    const bool transparent = variant.attrs.transparent && !variant.fields.empty();
+    const Field* source = transparent ? &variant.fields.front() : variant.source_field();
+    if (!source) {
+      quote(out, kNoSourceArm, Span::call_site(), {{"type_ident", item.input.ident}, {"variant_ident", variant.ident}});
+      continue;
     }
+    quote(out, transparent ? kTransparentArm : kSourceArm, Span::call_site(),
+          {{"type_ident", item.input.ident},
+           {"variant_ident", variant.ident},
+           {"member", source->member},
+           {"binding", transparent ? Ident{"transparent", variant.attrs.transparent->keyword_span}
+                                   : Ident{"source", source->source_span()}},
+           {"transparent_call", transparent_call, variant},
+           {"source_as_dyn", source_as_dyn, *source}});
   }
 }
 
@@ -232,17 +218,17 @@ void display_arms(const EnumItem& item, TokenStream& out) {
   }
 }
 
-void as_display_import(const Enum& input, TokenStream& out) {
+void as_display_import(const EnumItem& item, TokenStream& out) {
   bool uses_as_display = false;
-  for (const Variant& variant : input.variants) {
+  for (const Variant& variant : item.input.variants) {
     uses_as_display = uses_as_display || (variant.attrs.display && variant.attrs.display->uses_as_display);
   }
   use_as_display(uses_as_display, out);
 }
 
 // `match *self {}` for an enum without variants.
-void deref_star(const Enum& input, TokenStream& out) {
-  if (input.variants.empty()) out.punct('*', Spacing::Alone, Span::call_site());
+void deref_star(const EnumItem& item, TokenStream& out) {
+  if (item.input.variants.empty()) out.punct('*', Spacing::Alone, Span::call_site());
 }
 
 void display_impl(const EnumItem& item, TokenStream& out) {
@@ -268,8 +254,8 @@ void display_impl(const EnumItem& item, TokenStream& out) {
          {"type_ident", item.input.ident},
          {"type_args", item.split.type_args},
          {"display_where", display_where},
-         {"as_display_import", as_display_import, input},
-         {"deref_star", deref_star, input},
+         {"as_display_import", as_display_import, item},
+         {"deref_star", deref_star, item},
          {"display_arms", display_arms, item}});
 }
 

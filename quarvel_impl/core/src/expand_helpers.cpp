@@ -28,20 +28,6 @@ void use_as_display(bool uses_as_display, TokenStream& out) {
   if (uses_as_display) quote(out, kUse, Span::call_site());
 }
 
-namespace {
-
-// `{ a , b }` or `( _0 , _1 )`: one binding per field, at its member.
-void bindings_pat(const std::vector<Field>& fields, Delimiter delimiter, TokenStream& out) {
-  size_t group = out.open_group(delimiter, Span::call_site());
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) out.punct(',', Spacing::Alone, Span::call_site());
-    binding_of(fields[i].member, out);
-  }
-  out.close_group(group);
-}
-
-}  // namespace
-
 TokenStream field_type_tokens(const Field& field) {
   TokenStream out;
   if (field.tokens && field.ty) out.append(*field.tokens, field.ty->range);
@@ -58,9 +44,15 @@ bool field_is_option(const Field& field) {
   return field.tokens && field.ty && type_parameter_of_option(*field.tokens, *field.ty) != nullptr;
 }
 
+// `{ a , b }` or `( _0 , _1 )`: one binding per field, at its member.
 void fields_pat(const std::vector<Field>& fields, TokenStream& out) {
   const bool tuple = !fields.empty() && !fields.front().member.is_named();
-  bindings_pat(fields, tuple ? Delimiter::Parenthesis : Delimiter::Brace, out);
+  const size_t group = out.open_group(tuple ? Delimiter::Parenthesis : Delimiter::Brace, Span::call_site());
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) out.punct(',', Spacing::Alone, Span::call_site());
+    binding_of(fields[i].member, out);
+  }
+  out.close_group(group);
 }
 
 namespace {

@@ -50,7 +50,8 @@ void source_as_dyn(const Field& source, TokenStream& out) {
 // `::core::error::Error::source(self.0.as_dyn_error())`, spanned at
 // `transparent` so that a non-error field is reported there, or
 // `::core::option::Option::Some(self.source.as_dyn_error())`.
-void source_expr(const Struct& input, TokenStream& out) {
+void source_expr(const StructItem& item, TokenStream& out) {
+  const Struct& input = item.input;
   static constexpr auto kTransparent =
       QUARVEL_TEMPLATE("::core::error::Error::source ( #self . #member . as_dyn_error ( ) )");
   static constexpr auto kSome = QUARVEL_TEMPLATE("::core::option::Option::Some ( #source_as_dyn )");
@@ -62,17 +63,18 @@ void source_expr(const Struct& input, TokenStream& out) {
   }
 }
 
-void source_fn(const Struct& input, TokenStream& out) {
+void source_fn(const StructItem& item, TokenStream& out) {
   static constexpr auto kSourceFn = QUARVEL_TEMPLATE(
       "fn source ( & #self ) -> ::core::option::Option < & ( dyn ::core::error::Error + 'static ) > { "
       "  use quarvel::__private::AsDynError as _ ; "
       "  use quarvel::__private::NotAnError as _ ; "
       "  #source_expr "
       "}");
+  const Struct& input = item.input;
   const Field* source = input.source_field();
   if (!is_transparent(input) && !source) return;
   quote(out, kSourceFn, Span::call_site(),
-        {{"self", Ident{"self", source_self_span(input, source)}}, {"source_expr", source_expr, input}});
+        {{"self", Ident{"self", source_self_span(input, source)}}, {"source_expr", source_expr, item}});
 }
 
 // Hands the request on to the source field, then offers the struct's own
@@ -123,7 +125,8 @@ void as_display_import(const Display& display, TokenStream& out) { use_as_displa
 
 // `::core::fmt::Display::fmt(&self.0, __formatter)`, or the message with
 // every field bound.
-void fmt_body(const Struct& input, TokenStream& out) {
+void fmt_body(const StructItem& item, TokenStream& out) {
+  const Struct& input = item.input;
   static constexpr auto kTransparent =
       QUARVEL_TEMPLATE("::core::fmt::Display::fmt ( & self . #member , __formatter )");
   static constexpr auto kMessage = QUARVEL_TEMPLATE(
@@ -169,7 +172,7 @@ void display_impl(const StructItem& item, TokenStream& out) {
          {"type_ident", input.ident},
          {"type_args", item.split.type_args},
          {"display_where", display_where},
-         {"fmt_body", fmt_body, input}});
+         {"fmt_body", fmt_body, item}});
 }
 
 void from_impl(const StructItem& item, TokenStream& out) {
@@ -204,7 +207,7 @@ TokenStream impl_struct(const Struct& input) {
          {"type_ident", input.ident},
          {"type_args", split.type_args},
          {"error_where", error_where},
-         {"source_fn", struct_parts::source_fn, input},
+         {"source_fn", struct_parts::source_fn, item},
          {"provide_fn", struct_parts::provide_fn, item},
          {"display_impl", struct_parts::display_impl, item},
          {"from_impl", struct_parts::from_impl, item}});

@@ -33,17 +33,6 @@ void InferredBounds::insert(const TokenStream& ty, const TokenStream& bound) {
   entry.bounds.append(bound);
 }
 
-namespace {
-
-// Appends the user's where-clause as written; returns whether it ended in a
-// comma (or holds no predicate), so that no separator is needed before the next.
-bool append_own_where(TokenStream& out, const TokenStream& ts, const WhereClause& where) {
-  out.append(ts, where.range);
-  return where.predicates.empty() || where.trailing_comma;
-}
-
-}  // namespace
-
 TokenStream InferredBounds::augment_where_clause(const TokenStream& ts, const Generics& generics) const {
   TokenStream out;
   augment_where_clause(ts, generics, out);
@@ -56,9 +45,13 @@ void InferredBounds::augment_where_clause(const TokenStream& ts, const Generics&
     if (own.present && !own.predicates.empty()) out.append(ts, own.range);
     return;
   }
+  // The user's where-clause as written, or the keyword; no separator is
+  // needed before the first predicate when it ended in a comma (or holds
+  // no predicate).
   bool separated = true;
   if (own.present) {
-    separated = append_own_where(out, ts, own);
+    out.append(ts, own.range);
+    separated = own.predicates.empty() || own.trailing_comma;
   } else {
     out.ident("where", Span::call_site());
   }
