@@ -2,15 +2,6 @@
 
 namespace quarvel {
 
-namespace {
-
-TokenStream generate(const Input& input) {
-  if (input.kind == Input::Kind::Struct) return impl_struct(input.struct_item);
-  return impl_enum(input.enum_item);
-}
-
-}  // namespace
-
 // A declaration rejected by validation hands its model to the fallback, which
 // keeps the `From` impls that do not depend on the rejected part.
 TokenStream derive(const ParsedDecl& node) {
@@ -18,14 +9,14 @@ TokenStream derive(const ParsedDecl& node) {
   if (!input) return fallback(node, std::move(input).error());
   Status valid = input->validate();
   if (!valid) return fallback(node, std::move(valid).error(), &*input);
-  return generate(*input);
+  return input->kind == Input::Kind::Struct ? impl_struct(input->struct_item) : impl_enum(input->enum_item);
 }
 
 Result<TokenStream> try_expand(const ParsedDecl& node) {
   Result<Input> input = Input::from_parsed(node);
   if (!input) return std::move(input).error();
   QUARVEL_TRY(input->validate());
-  return generate(*input);
+  return input->kind == Input::Kind::Struct ? impl_struct(input->struct_item) : impl_enum(input->enum_item);
 }
 
 }  // namespace quarvel

@@ -33,13 +33,6 @@ bool is_error_attr(const TokenStream& ts, const Attribute& attr) {
   return attr.path.size() == 1 && ts[attr.path.begin].is_ident("error");
 }
 
-// `#[error(transparent)]`: the list holds that one identifier.
-bool is_transparent_attr(const TokenStream& ts, const Attribute& attr) {
-  if (attr.style != Attribute::Style::List) return false;
-  const TokenRange inside = group_contents(ts, attr.list);
-  return inside.size() == 1 && ts[inside.begin].is_ident("transparent");
-}
-
 // Whether the full expansion would have implemented `Display`, read from the
 // attributes as written (the model may not exist): a type with an `#[error]`
 // attribute of its own, or an enum with a variant message or with only
@@ -56,7 +49,10 @@ bool expansion_has_display(const ParsedDecl& node) {
     bool transparent = false;
     for (const Attribute& attr : variant.attrs) {
       if (!is_error_attr(ts, attr)) continue;
-      if (!is_transparent_attr(ts, attr)) return true;
+      // `#[error(transparent)]`: the list holds that one identifier.
+      const TokenRange inside =
+          attr.style == Attribute::Style::List ? group_contents(ts, attr.list) : TokenRange{};
+      if (inside.size() != 1 || !ts[inside.begin].is_ident("transparent")) return true;
       transparent = true;
     }
     all_transparent = all_transparent && transparent;

@@ -55,42 +55,25 @@ void fields_pat(const std::vector<Field>& fields, TokenStream& out) {
   out.close_group(group);
 }
 
-namespace {
-
-// `backtrace: ...capture()...,` for the From field's sibling that holds a backtrace.
-void backtrace_initializer(const Field& backtrace_field, TokenStream& out) {
-  static constexpr auto kSomeBacktrace =
-      QUARVEL_TEMPLATE("#backtrace_member : ::core::option::Option::Some ( std::backtrace::Backtrace::capture ( ) ) ,");
-  static constexpr auto kFromBacktrace =
-      QUARVEL_TEMPLATE("#backtrace_member : ::core::convert::From::from ( std::backtrace::Backtrace::capture ( ) ) ,");
-  quote(out, field_is_option(backtrace_field) ? kSomeBacktrace : kFromBacktrace, Span::call_site(),
-        {{"backtrace_member", backtrace_field.member}});
-}
-
-// `source`, or `Some(source)` for an optional field.
-void source_value(const Field& from_field, TokenStream& out) {
-  static constexpr auto kSomeSource = QUARVEL_TEMPLATE("::core::option::Option::Some ( source )");
-  static constexpr auto kSource = QUARVEL_TEMPLATE("source");
-  quote(out, field_is_option(from_field) ? kSomeSource : kSource, Span::call_site());
-}
-
-}  // namespace
-
+// `{ from: source, backtrace: ...capture()..., }`: the From field, wrapped in
+// `Some` when it is optional, and the sibling that holds a backtrace, if any.
 void from_initializer(const Field& from_field, const Field* backtrace_field, TokenStream& out) {
-  static constexpr auto kBody = QUARVEL_TEMPLATE("{ #from_field_member : #source_value , }");
-  static constexpr auto kBodyWithBacktrace =
-      QUARVEL_TEMPLATE("{ #from_field_member : #source_value , #backtrace_init }");
-  quote(out, backtrace_field ? kBodyWithBacktrace : kBody, Span::call_site(),
-        {{"from_field_member", from_field.member},
-         {"source_value", source_value, from_field},
-         {"backtrace_init", backtrace_initializer, backtrace_field ? *backtrace_field : from_field}});
+  static constexpr auto kSource = QUARVEL_TEMPLATE("#member : source ,");
+  static constexpr auto kSomeSource = QUARVEL_TEMPLATE("#member : ::core::option::Option::Some ( source ) ,");
+  static constexpr auto kFromBacktrace =
+      QUARVEL_TEMPLATE("#member : ::core::convert::From::from ( std::backtrace::Backtrace::capture ( ) ) ,");
+  static constexpr auto kSomeBacktrace =
+      QUARVEL_TEMPLATE("#member : ::core::option::Option::Some ( std::backtrace::Backtrace::capture ( ) ) ,");
+  const size_t body = out.open_group(Delimiter::Brace, Span::call_site());
+  quote(out, field_is_option(from_field) ? kSomeSource : kSource, Span::call_site(), {{"member", from_field.member}});
+  if (backtrace_field) {
+    quote(out, field_is_option(*backtrace_field) ? kSomeBacktrace : kFromBacktrace, Span::call_site(),
+          {{"member", backtrace_field->member}});
+  }
+  out.close_group(body);
 }
 
 namespace {
-
-// The type a `From` impl converts from: the field's type, without the
-// `Option` of an optional field.
-void from_type(const Field& from, TokenStream& out) { unoptional_type(*from.tokens, *from.ty, out); }
 
 void from_body(const FromImpl& impl, TokenStream& out) { from_initializer(impl.from, impl.backtrace, out); }
 
@@ -115,9 +98,13 @@ void from_impl(const FromImpl& impl, TokenStream& out) {
       "    #type_ident :: #variant_ident #from_body "
       "  } "
       "}");
+  // The type converted from: the field's type, without the `Option` of an
+  // optional field.
+  TokenStream from_type;
+  unoptional_type(*impl.from.tokens, *impl.from.ty, from_type);
   quote(out, impl.variant_ident ? kVariantFrom : kStructFrom, Span::call_site(),
         {{"impl_params", impl.split.impl_params},
-         {"from_type", from_type, impl.from},
+         {"from_type", from_type},
          {"type_ident", impl.type_ident},
          {"type_args", impl.split.type_args},
          {"own_where", impl.split.own_where},

@@ -33,18 +33,16 @@ Span source_self_span(const Struct& input, const Field* source) {
   return source ? source->source_span() : Span::call_site();
 }
 
-// `.as_ref()?` for an optional source, at its member.
-void as_ref_part(const Field& source, TokenStream& out) {
-  static constexpr auto kAsRef = QUARVEL_TEMPLATE(". as_ref ( ) ?");
-  if (field_is_option(source)) quote(out, kAsRef, member_span(source.member));
-}
-
-// `self.source.as_dyn_error()`, at the source's span.
+// `self.source.as_dyn_error()` at the source's span, with `.as_ref()?` at
+// its member for an Option.
 void source_as_dyn(const Field& source, TokenStream& out) {
-  static constexpr auto kAsDyn = QUARVEL_TEMPLATE("#self . #member #as_ref_part . as_dyn_error ( )");
+  static constexpr auto kSelfMember = QUARVEL_TEMPLATE("#self . #member");
+  static constexpr auto kAsRef = QUARVEL_TEMPLATE(". as_ref ( ) ?");
+  static constexpr auto kAsDyn = QUARVEL_TEMPLATE(". as_dyn_error ( )");
   const Span span = source.source_span();
-  quote(out, kAsDyn, span,
-        {{"self", Ident{"self", span}}, {"member", source.member}, {"as_ref_part", as_ref_part, source}});
+  quote(out, kSelfMember, span, {{"self", Ident{"self", span}}, {"member", source.member}});
+  if (field_is_option(source)) quote(out, kAsRef, member_span(source.member));
+  quote(out, kAsDyn, span);
 }
 
 // `::core::error::Error::source(self.0.as_dyn_error())`, spanned at

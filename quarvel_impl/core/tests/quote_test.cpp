@@ -57,17 +57,23 @@ TEST(Quote, GroupsAroundHolesTakeTheLengthOfWhatFillsThem) {
   EXPECT_EQ(out[6].span, Span::from_raw(4));
 }
 
-// A malformed template is caught by the check and, emitted anyway, still
-// yields balanced groups.
+// Whether the text is a template that `quote` reads whole.
+bool well_formed(std::string_view text) {
+  TokenStream scratch;
+  return quote(scratch, Template{text}, Span::call_site());
+}
+
+// A malformed template is reported and, emitted anyway, still yields
+// balanced groups.
 TEST(Quote, MalformedTemplatesAreReportedAndEmitBalancedGroups) {
-  EXPECT_TRUE(template_is_well_formed(QUARVEL_TEMPLATE("a :: b ( [ { } ] ) 'c #d")));
+  EXPECT_TRUE(well_formed("a :: b ( [ { } ] ) 'c #d"));
   for (std::string_view bad : {"a ) b", "( a", "( a ]", "a ` b", "\"text\"", "0"}) {
-    EXPECT_FALSE(template_is_well_formed(Template{bad})) << bad;
+    EXPECT_FALSE(well_formed(bad)) << bad;
   }
   const std::string deep(65, '(');
-  EXPECT_FALSE(template_is_well_formed(Template{deep}));
+  EXPECT_FALSE(well_formed(deep));
   TokenStream out;
-  quote(out, QUARVEL_TEMPLATE("( a ( b ]"), Span::call_site());
+  EXPECT_FALSE(quote(out, QUARVEL_TEMPLATE("( a ( b ]"), Span::call_site()));
   ASSERT_EQ(out.size(), 4u);
   EXPECT_EQ(out[0].group_len, 3u);
   EXPECT_EQ(out[2].group_len, 1u);
@@ -109,7 +115,7 @@ TEST(Quote, EveryTemplateOfTheCoreIsWellFormed) {
     std::stringstream text;
     text << file.rdbuf();
     for (const std::string& t : templates_in(text.str())) {
-      EXPECT_TRUE(template_is_well_formed(Template{t})) << entry.path() << ": " << t;
+      EXPECT_TRUE(well_formed(t)) << entry.path() << ": " << t;
       ++count;
     }
   }

@@ -29,16 +29,11 @@ CharKind kind_of(char c) {
   return CharKind::Other;
 }
 
-// The delimiter of an opening or closing character.
-Delimiter delimiter_of(char c) {
-  if (c == '(' || c == ')') return Delimiter::Parenthesis;
-  return c == '[' || c == ']' ? Delimiter::Bracket : Delimiter::Brace;
-}
-
 }  // namespace template_scan
 
-// Unreadable characters and stray closing delimiters are dropped, groups
-// left open are closed at the end; either makes the result false.
+// Unknown characters, stray closing delimiters and groups nested too deep
+// are dropped, groups left open are closed at the end; any of these makes
+// the result false.
 bool quote(TokenStream& out, Template t, Span span, std::initializer_list<Hole> holes) {
   using template_scan::CharKind;
   using template_scan::kind_of;
@@ -52,6 +47,10 @@ bool quote(TokenStream& out, Template t, Span span, std::initializer_list<Hole> 
     const char c = s[i];
     const CharKind kind = kind_of(c);
     const CharKind next = i + 1 < s.size() ? kind_of(s[i + 1]) : CharKind::Other;
+    // The delimiter, for an opening or closing character.
+    const Delimiter delimiter = c == '(' || c == ')'   ? Delimiter::Parenthesis
+                                : c == '[' || c == ']' ? Delimiter::Bracket
+                                                       : Delimiter::Brace;
     ++i;
     if (kind == CharKind::Ident || (c == '#' && next == CharKind::Ident)) {
       // An identifier, or the hole `#name`.
@@ -74,10 +73,10 @@ bool quote(TokenStream& out, Template t, Span span, std::initializer_list<Hole> 
       const bool joint = (next == CharKind::Punct && s[i] != '\'') || (c == '\'' && next == CharKind::Ident);
       out.punct(c, joint ? Spacing::Joint : Spacing::Alone, span);
     } else if (kind == CharKind::Open && depth < template_scan::kMaxDepth) {
-      open_delimiter[depth] = template_scan::delimiter_of(c);
-      open[depth] = out.open_group(open_delimiter[depth], span);
+      open_delimiter[depth] = delimiter;
+      open[depth] = out.open_group(delimiter, span);
       ++depth;
-    } else if (kind == CharKind::Close && depth > 0 && open_delimiter[depth - 1] == template_scan::delimiter_of(c)) {
+    } else if (kind == CharKind::Close && depth > 0 && open_delimiter[depth - 1] == delimiter) {
       out.close_group(open[--depth]);
     } else if (kind != CharKind::Space) {
       whole = false;
@@ -86,11 +85,6 @@ bool quote(TokenStream& out, Template t, Span span, std::initializer_list<Hole> 
   if (depth > 0) whole = false;
   while (depth > 0) out.close_group(open[--depth]);
   return whole;
-}
-
-bool template_is_well_formed(Template t) {
-  TokenStream scratch;
-  return quote(scratch, t, Span::call_site());
 }
 
 }  // namespace quarvel

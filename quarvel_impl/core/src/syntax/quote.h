@@ -15,9 +15,9 @@
 // template costs its program nothing but its characters, and a scan is a
 // pass over a few hundred bytes next to the tokens it writes anyway. A
 // malformed template (an unknown character, unbalanced delimiters) cannot
-// stop the build, so the unit tests run every template of the core through
-// `template_is_well_formed`; emitting one anyway writes balanced groups and
-// drops what it cannot read.
+// stop the build, so `quote` reports one in its result and the unit tests
+// run every template of the core through it; emitting one anyway writes
+// balanced groups and drops what it cannot read.
 #pragma once
 
 #include <initializer_list>
@@ -83,14 +83,10 @@ struct Ident {
 
 // Emits the tokens of a template into `out`; every token and group the
 // template spells out carries `span`, holes keep their own spans. A hole
-// without a value emits nothing. Returns whether the template was read
-// whole (see template_is_well_formed), which no caller needs to check once
-// the unit tests have.
+// without a value emits nothing. Returns whether the template is well
+// formed (known characters only, delimiters balanced and nested at most 64
+// deep), which no caller needs to check once the unit tests have.
 bool quote(TokenStream& out, Template t, Span span, std::initializer_list<Hole> holes = {});
-
-// Whether the text is a template that `quote` reads whole: known
-// characters only, delimiters balanced and nested at most 64 deep.
-bool template_is_well_formed(Template t);
 
 }  // namespace quarvel
 
