@@ -12,11 +12,4 @@ TokenStream derive(const ParsedDecl& node) {
   return input->kind == Input::Kind::Struct ? impl_struct(input->struct_item) : impl_enum(input->enum_item);
 }
 
-Result<TokenStream> try_expand(const ParsedDecl& node) {
-  Result<Input> input = Input::from_parsed(node);
-  if (!input) return std::move(input).error();
-  QUARVEL_TRY(input->validate());
-  return input->kind == Input::Kind::Struct ? impl_struct(input->struct_item) : impl_enum(input->enum_item);
-}
-
 }  // namespace quarvel

@@ -14,7 +14,6 @@ namespace quarvel {
 
 // The output for one parsed declaration, successful or not.
 TokenStream derive(const ParsedDecl& node);
-Result<TokenStream> try_expand(const ParsedDecl& node);
 
 // Compile errors followed by the placeholder `Error` impl, a placeholder
 // `Display` impl where the full expansion would have written one, and, given

@@ -171,19 +171,22 @@ TEST(Derive, FromImplsOnlyWhenTheModelWasBuilt) {
   }
 }
 
-TEST(Derive, TryExpandPassesTheFirstErrorUp) {
+TEST(Derive, TheModelPassesTheFirstErrorUp) {
   ParsedSource p("struct S(#[error(transparent, x)] u8);");
-  Result<TokenStream> out = try_expand(p.decl);
-  ASSERT_FALSE(out.ok());
-  EXPECT_EQ(out.error().message(), "unexpected token");
+  Result<Input> input = Input::from_parsed(p.decl);
+  ASSERT_FALSE(input.ok());
+  EXPECT_EQ(input.error().message(), "unexpected token");
+  EXPECT_EQ(compile_errors(derive(p.decl)), 1);
 }
 
 TEST(Derive, AcceptedDeclarationsGetNoCompileError) {
   for (const char* decl : {"#[error(\"x\")] struct S;", "#[error(transparent)] struct S(std::io::Error);",
                            "enum E { #[error(\"a\")] A, #[error(\"b {0}\")] B(u8) }"}) {
     ParsedSource p(decl);
-    Result<TokenStream> out = try_expand(p.decl);
-    ASSERT_TRUE(out.ok()) << decl << ": " << out.error().message();
+    Result<Input> input = Input::from_parsed(p.decl);
+    ASSERT_TRUE(input.ok()) << decl << ": " << input.error().message();
+    Status valid = input->validate();
+    EXPECT_TRUE(valid.ok()) << decl << ": " << valid.error().message();
     EXPECT_EQ(compile_errors(derive(p.decl)), 0) << decl;
   }
 }
