@@ -26,12 +26,12 @@ use std::process;
 /// |---|---|---|
 /// | g++ 12 `-Og` | 13.1 G | 3.542 G |
 /// | g++ 12 `-O0` | 14.4 G | 3.684 G |
-/// | g++ 12 `-O1` | 19.6 G | |
+/// | g++ 12 `-O1` | 19.1 G | |
 /// | clang 14 `-O0` | 10.8 G | 3.725 G |
 /// | clang 14 `-O1` (also what it makes of `-Og`) | 29.1 G | 3.529 G |
 ///
 /// - g++: `-Og`. Its `-O0` code is two and a half times larger, so it even
-///   compiles slower, and it runs slower; `-O1` costs 6.5 G (about 1 s) more
+///   compiles slower, and it runs slower; `-O1` costs 6.0 G (about 1 s) more
 ///   per cold build for 0.2% less in a check. The hot helpers of the core
 ///   are forced inline so that `-Og` code stays close to `-O1` code.
 /// - clang and Apple clang: `-O0`. Their optimiser is the expensive part of
