@@ -26,23 +26,27 @@ use std::process;
 /// |---|---|---|
 /// | g++ 12 `-Og` | 13.1 G | 3.542 G |
 /// | g++ 12 `-O0` | 14.4 G | 3.684 G |
-/// | g++ 12 `-O1` | 19.1 G | |
+/// | g++ 12 `-O1` | 19.1 G | 3.530 G |
 /// | clang 14 `-O0` | 10.8 G | 3.725 G |
 /// | clang 14 `-O1` (also what it makes of `-Og`) | 29.1 G | 3.529 G |
 ///
 /// - g++: `-Og`. Its `-O0` code is two and a half times larger, so it even
 ///   compiles slower, and it runs slower; `-O1` costs 6.0 G (about 1 s) more
-///   per cold build for 0.2% less in a check. The hot helpers of the core
-///   are forced inline so that `-Og` code stays close to `-O1` code.
+///   per cold build to save 0.04 M instructions per derive, some 140,000
+///   derives to make up for it. The hot helpers of the core are forced
+///   inline so that `-Og` code stays close to `-O1` code.
 /// - clang and Apple clang: `-O0`. Their optimiser is the expensive part of
 ///   the compile: `-O1` takes 18.3 G (2.7 s) more per cold build and saves
 ///   0.65 M instructions per derive, which only adds up to the compile after
-///   some 28,000 derives, far more than a crate checks between cold builds
-///   (a CI run checks it once).
+///   some 28,000 derives: a crate with 20 error types checked 1,400 times
+///   between two cold builds (a CI run checks it once). Where this is not
+///   the trade a user wants, `CXXFLAGS=-O1` comes after it and wins.
 /// - clang-cl is clang: its `/Od` follows the clang flag.
 /// - cl.exe: `/O1`, its lightest optimising level (it has nothing between
-///   none and size-first); MSVC cannot be measured here, and its `/Od`
-///   inlines nothing at all, not even the standard library's accessors.
+///   none and size-first). MSVC cannot be measured on this project's
+///   machine; its `/Od` inlines nothing at all, not even the standard
+///   library's accessors, so it stays optimised until a measurement on
+///   Windows says that `/Od` pays there as it does for clang.
 const OPT: cxx::Opt = cxx::Opt {
     gcc: "-Og",
     clang: "-O0",
