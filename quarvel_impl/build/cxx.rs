@@ -301,7 +301,7 @@ pub fn plan(library: &Library, env: &Env) -> Result<Plan, String> {
         join(&["lib", library.name, ".a"])
     };
     let mut rerun_vars = Vec::new();
-    for base in ["CXX", "CXXFLAGS", "AR"] {
+    for base in &["CXX", "CXXFLAGS", "AR"] {
         rerun_vars.append(&mut var_names(base, target, host));
     }
     if msvc_target {
