@@ -35,21 +35,21 @@ use std::process;
 ///   per cold build to save 0.04 M instructions per derive, some 140,000
 ///   derives to make up for it. The hot helpers of the core are forced
 ///   inline so that `-Og` code stays close to `-O1` code.
-/// - clang and Apple clang: `-O0`. Their optimiser is the expensive part of
-///   the compile: `-O1` takes 18.3 G (2.7 s) more per cold build and saves
-///   0.65 M instructions per derive, which only adds up to the compile after
-///   some 28,000 derives: a crate with 20 error types checked 1,400 times
-///   between two cold builds (a CI run checks it once). Where this is not
-///   the trade a user wants, `CXXFLAGS=-O1` comes after it and wins.
-/// - clang-cl is clang: its `/Od` follows the clang flag.
+/// - clang and Apple clang: `-O1` (what they make of `-Og`). Their `-O0`
+///   would take 18.3 G (2.7 s) less per cold build, but it costs 0.65 M
+///   instructions more per derive: a check of 300 types would run 1.376
+///   times the hand-written floor instead of 1.304, and a derive's cost is
+///   paid on every check and every expansion in the editor. The run cost of
+///   the derive is kept; `CXXFLAGS=-O0` comes after this flag and wins where
+///   a user prefers the cheaper cold build.
+/// - clang-cl is clang: its `/O1` follows the clang flag.
 /// - cl.exe: `/O1`, its lightest optimising level (it has nothing between
 ///   none and size-first). MSVC cannot be measured on this project's
 ///   machine; its `/Od` inlines nothing at all, not even the standard
-///   library's accessors, so it stays optimised until a measurement on
-///   Windows says that `/Od` pays there as it does for clang.
+///   library's accessors, so it stays optimised.
 const OPT: cxx::Opt = cxx::Opt {
     gcc: "-Og",
-    clang: "-O0",
+    clang: "-O1",
     msvc: "/O1",
 };
 const LIBRARY: &str = "quarvel_core";
