@@ -120,8 +120,7 @@ void provide_own_backtrace(const ProvideArm& arm, TokenStream& out) {
       "}");
   static constexpr auto kProvide =
       QUARVEL_TEMPLATE("#request . provide_ref :: < std::backtrace::Backtrace > ( backtrace ) ;");
-  quote(out, field_is_option(arm.backtrace) ? kProvideOption : kProvide, Span::call_site(),
-        {{"request", arm.request}});
+  quote(out, field_is_option(arm.backtrace) ? kProvideOption : kProvide, Span::call_site(), {{"request", arm.request}});
 }
 
 void provide_arms(const EnumItem& item, TokenStream& out) {

@@ -50,8 +50,7 @@ bool expansion_has_display(const ParsedDecl& node) {
     for (const Attribute& attr : variant.attrs) {
       if (!is_error_attr(ts, attr)) continue;
       // `#[error(transparent)]`: the list holds that one identifier.
-      const TokenRange inside =
-          attr.style == Attribute::Style::List ? group_contents(ts, attr.list) : TokenRange{};
+      const TokenRange inside = attr.style == Attribute::Style::List ? group_contents(ts, attr.list) : TokenRange{};
       if (inside.size() != 1 || !ts[inside.begin].is_ident("transparent")) return true;
       transparent = true;
     }
@@ -84,12 +83,11 @@ TokenStream fallback(const ParsedDecl& node, const CompileError& error, const In
   const bool display_placeholder_needed = expansion_has_display(node);
   const TokenStream error_where =
       fallback_where(ts, node.generics.where_clause, type_ident, generics.type_args, !display_placeholder_needed);
-  const std::initializer_list<Hole> holes = {{"compile_errors", compile_errors},
-                                             {"impl_params", generics.impl_params},
-                                             {"type_ident", type_ident},
-                                             {"type_args", generics.type_args},
-                                             {"fallback_where", error_where},
-                                             {"own_where", generics.own_where}};
+  // The two placeholders take their holes from one list.
+  const std::initializer_list<Hole> holes = {
+      {"compile_errors", compile_errors}, {"impl_params", generics.impl_params}, {"type_ident", type_ident},
+      {"type_args", generics.type_args},  {"fallback_where", error_where},       {"own_where", generics.own_where},
+  };
   TokenStream out;
   quote(out, kErrorPlaceholder, Span::call_site(), holes);
   if (display_placeholder_needed) quote(out, kDisplayPlaceholder, Span::call_site(), holes);

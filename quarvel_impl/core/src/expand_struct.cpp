@@ -97,8 +97,9 @@ void provide_stmts(const StructItem& item, TokenStream& out) {
     // Spanned at the source's member; `self` resolves at the call site,
     // where the method's parameter is.
     const Span span = member_span(source->member);
-    quote(out, field_is_option(*source) ? kForwardOption : kForward, span,
-          {{"self", Ident{"self", span.location_only()}}, {"source_member", source->member}, {"request", item.request}});
+    quote(
+        out, field_is_option(*source) ? kForwardOption : kForward, span,
+        {{"self", Ident{"self", span.location_only()}}, {"source_member", source->member}, {"request", item.request}});
   }
   if (source && source->member == backtrace.member) return;
   quote(out, field_is_option(backtrace) ? kProvideOption : kProvide, Span::call_site(),
@@ -125,8 +126,7 @@ void as_display_import(const Display& display, TokenStream& out) { use_as_displa
 // every field bound.
 void fmt_body(const StructItem& item, TokenStream& out) {
   const Struct& input = item.input;
-  static constexpr auto kTransparent =
-      QUARVEL_TEMPLATE("::core::fmt::Display::fmt ( & self . #member , __formatter )");
+  static constexpr auto kTransparent = QUARVEL_TEMPLATE("::core::fmt::Display::fmt ( & self . #member , __formatter )");
   static constexpr auto kMessage = QUARVEL_TEMPLATE(
       "#as_display_import "
       "#[allow(unused_variables, deprecated)] "
@@ -175,7 +175,8 @@ void display_impl(const StructItem& item, TokenStream& out) {
 
 void from_impl(const StructItem& item, TokenStream& out) {
   const Field* from = item.input.from_field();
-  if (from) quarvel::from_impl({item.split, item.input.ident, nullptr, *from, item.input.distinct_backtrace_field()}, out);
+  if (from)
+    quarvel::from_impl({item.split, item.input.ident, nullptr, *from, item.input.distinct_backtrace_field()}, out);
 }
 
 }  // namespace struct_parts

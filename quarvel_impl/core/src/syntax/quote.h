@@ -70,7 +70,7 @@ struct Hole {
 
   const char* name;  // NUL-terminated: one word to store at every hole
   const void* value;
-  void (*function)();  // set by the function form only
+  void (*function)() = nullptr;  // the function form only
   void (*emit)(const Hole& hole, TokenStream& out);
 };
 
