@@ -19,14 +19,64 @@ constexpr size_t kMaxDepth = 64;
 // What a character of a template is part of.
 enum class CharKind : uint8_t { Space, Ident, Digit, Punct, Open, Close, Other };
 
-CharKind kind_of(char c) {
-  if (c == ' ' || c == '\n' || c == '\t' || c == '\r') return CharKind::Space;
+constexpr CharKind classify(char c) {
+  switch (c) {
+    case ' ':
+    case '\n':
+    case '\t':
+    case '\r': return CharKind::Space;
+    case '(':
+    case '[':
+    case '{': return CharKind::Open;
+    case ')':
+    case ']':
+    case '}': return CharKind::Close;
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '%':
+    case '^':
+    case '!':
+    case '&':
+    case '|':
+    case '=':
+    case '<':
+    case '>':
+    case '@':
+    case '.':
+    case ',':
+    case ';':
+    case ':':
+    case '#':
+    case '$':
+    case '?':
+    case '~':
+    case '\\':
+    case '\'': return CharKind::Punct;
+    default: break;
+  }
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') return CharKind::Ident;
-  if (c >= '0' && c <= '9') return CharKind::Digit;
-  if (c == '(' || c == '[' || c == '{') return CharKind::Open;
-  if (c == ')' || c == ']' || c == '}') return CharKind::Close;
-  if (std::string_view("+-*/%^!&|=<>@.,;:#$?~\\'").find(c) != std::string_view::npos) return CharKind::Punct;
-  return CharKind::Other;
+  return c >= '0' && c <= '9' ? CharKind::Digit : CharKind::Other;
+}
+
+// The kinds of the ASCII characters, looked up rather than worked out: the
+// scan asks for the kind of every character of every template it emits.
+struct CharKinds {
+  CharKind of[128];
+};
+
+constexpr CharKinds make_char_kinds() {
+  CharKinds kinds{};
+  for (int c = 0; c < 128; ++c) kinds.of[c] = classify(static_cast<char>(c));
+  return kinds;
+}
+
+constexpr CharKinds kCharKinds = make_char_kinds();
+
+QUARVEL_INLINE CharKind kind_of(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 128 ? kCharKinds.of[byte] : CharKind::Other;
 }
 
 }  // namespace template_scan
@@ -46,12 +96,10 @@ bool quote(TokenStream& out, Template t, Span span, std::initializer_list<Hole> 
   while (i < s.size()) {
     const char c = s[i];
     const CharKind kind = kind_of(c);
-    const CharKind next = i + 1 < s.size() ? kind_of(s[i + 1]) : CharKind::Other;
-    // The delimiter, for an opening or closing character.
-    const Delimiter delimiter = c == '(' || c == ')'   ? Delimiter::Parenthesis
-                                : c == '[' || c == ']' ? Delimiter::Bracket
-                                                       : Delimiter::Brace;
     ++i;
+    if (kind == CharKind::Space) continue;
+    // The kind of the character that follows, for a punct or a `#`.
+    const CharKind next = i < s.size() && kind == CharKind::Punct ? kind_of(s[i]) : CharKind::Other;
     if (kind == CharKind::Ident || (c == '#' && next == CharKind::Ident)) {
       // An identifier, or the hole `#name`.
       const size_t begin = kind == CharKind::Ident ? i - 1 : i;
@@ -62,7 +110,9 @@ bool quote(TokenStream& out, Template t, Span span, std::initializer_list<Hole> 
         continue;
       }
       for (const Hole& h : holes) {
-        if (std::strncmp(h.name, name.data(), name.size()) == 0 && h.name[name.size()] == '\0') {
+        // The first letters differ for most holes a name is checked against.
+        if (h.name[0] == name[0] && std::strncmp(h.name, name.data(), name.size()) == 0 &&
+            h.name[name.size()] == '\0') {
           h.emit(h, out);
           break;
         }
@@ -72,13 +122,20 @@ bool quote(TokenStream& out, Template t, Span span, std::initializer_list<Hole> 
       // starts a token of its own), and a tick before a name.
       const bool joint = (next == CharKind::Punct && s[i] != '\'') || (c == '\'' && next == CharKind::Ident);
       out.punct(c, joint ? Spacing::Joint : Spacing::Alone, span);
-    } else if (kind == CharKind::Open && depth < template_scan::kMaxDepth) {
-      open_delimiter[depth] = delimiter;
-      open[depth] = out.open_group(delimiter, span);
-      ++depth;
-    } else if (kind == CharKind::Close && depth > 0 && open_delimiter[depth - 1] == delimiter) {
-      out.close_group(open[--depth]);
-    } else if (kind != CharKind::Space) {
+    } else if (kind == CharKind::Open || kind == CharKind::Close) {
+      const Delimiter delimiter = c == '(' || c == ')'   ? Delimiter::Parenthesis
+                                  : c == '[' || c == ']' ? Delimiter::Bracket
+                                                         : Delimiter::Brace;
+      if (kind == CharKind::Open && depth < template_scan::kMaxDepth) {
+        open_delimiter[depth] = delimiter;
+        open[depth] = out.open_group(delimiter, span);
+        ++depth;
+      } else if (kind == CharKind::Close && depth > 0 && open_delimiter[depth - 1] == delimiter) {
+        out.close_group(open[--depth]);
+      } else {
+        whole = false;
+      }
+    } else {
       whole = false;
     }
   }
