@@ -20,48 +20,18 @@ constexpr size_t kMaxDepth = 64;
 enum class CharKind : uint8_t { Space, Ident, Digit, Punct, Open, Close, Other };
 
 constexpr CharKind classify(char c) {
-  switch (c) {
-    case ' ':
-    case '\n':
-    case '\t':
-    case '\r': return CharKind::Space;
-    case '(':
-    case '[':
-    case '{': return CharKind::Open;
-    case ')':
-    case ']':
-    case '}': return CharKind::Close;
-    case '+':
-    case '-':
-    case '*':
-    case '/':
-    case '%':
-    case '^':
-    case '!':
-    case '&':
-    case '|':
-    case '=':
-    case '<':
-    case '>':
-    case '@':
-    case '.':
-    case ',':
-    case ';':
-    case ':':
-    case '#':
-    case '$':
-    case '?':
-    case '~':
-    case '\\':
-    case '\'': return CharKind::Punct;
-    default: break;
-  }
+  if (c == ' ' || c == '\n' || c == '\t' || c == '\r') return CharKind::Space;
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') return CharKind::Ident;
-  return c >= '0' && c <= '9' ? CharKind::Digit : CharKind::Other;
+  if (c >= '0' && c <= '9') return CharKind::Digit;
+  if (c == '(' || c == '[' || c == '{') return CharKind::Open;
+  if (c == ')' || c == ']' || c == '}') return CharKind::Close;
+  if (std::string_view("+-*/%^!&|=<>@.,;:#$?~\\'").find(c) != std::string_view::npos) return CharKind::Punct;
+  return CharKind::Other;
 }
 
-// The kinds of the ASCII characters, looked up rather than worked out: the
-// scan asks for the kind of every character of every template it emits.
+// The kinds of the ASCII characters, worked out while the core compiles and
+// looked up at run time: the scan asks for the kind of every character of
+// every template it emits.
 struct CharKinds {
   CharKind of[128];
 };
