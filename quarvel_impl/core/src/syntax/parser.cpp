@@ -199,9 +199,6 @@ class Parser {
   // Generics and bounds.
   bool generics(Cursor& c, Generics& out);
   bool generic_param(Cursor& c, GenericParam& out);
-  bool lifetime_param(Cursor& c, GenericParam& out);
-  bool const_param(Cursor& c, GenericParam& out);
-  bool type_param(Cursor& c, GenericParam& out);
   bool const_value(Cursor& c);
   bool where_clause(Cursor& c, WhereClause& out);
   bool where_predicate(Cursor& c);
@@ -214,7 +211,6 @@ class Parser {
   // Types and paths; each fills the node at index `node`.
   bool type_at(Cursor& c, bool allow_plus, uint32_t node);
   bool ident_type(Cursor& c, bool allow_plus, uint32_t node);
-  bool reference_type(Cursor& c, uint32_t node);
   bool pointer_type(Cursor& c, uint32_t node);
   bool paren_type(Cursor& c, bool allow_plus, uint32_t node);
   bool bracket_type(Cursor& c, uint32_t node);
@@ -322,9 +318,9 @@ bool Parser::derive_input(Cursor& c, ParsedDecl& decl) {
 
 bool Parser::attributes(Cursor& c, std::vector<Attribute>& out) {
   while (c.peek_punct('#')) {
-    Attribute attr;
-    if (!attribute(c, attr)) return false;
-    out.push_back(std::move(attr));
+    // Each item is built in place: a failure drops the whole list anyway.
+    out.emplace_back();
+    if (!attribute(c, out.back())) return false;
   }
   return true;
 }
@@ -463,7 +459,8 @@ bool Parser::fields(uint32_t group, Fields::Kind kind, Fields& out) {
   out.fields.reserve(items_in_group(ts_, group));
   Cursor c = Cursor::contents(ts_, group);
   while (!c.eof()) {
-    FieldDecl field;
+    out.fields.emplace_back();
+    FieldDecl& field = out.fields.back();
     uint32_t begin = c.pos();
     if (!attributes(c, field.attrs)) return false;
     if (!visibility(c, field.vis)) return false;
@@ -476,7 +473,6 @@ bool Parser::fields(uint32_t group, Fields::Kind kind, Fields& out) {
     field.type_node = static_cast<uint32_t>(nodes_.size());
     if (!type(c, true)) return false;
     field.range = c.range_from(begin);
-    out.fields.push_back(std::move(field));
     if (!c.eof() && !c.eat_punct(',')) return fail(c, "expected `,`");
   }
   return true;
@@ -486,9 +482,8 @@ bool Parser::variants(uint32_t group, std::vector<VariantDecl>& out) {
   out.reserve(items_in_group(ts_, group));
   Cursor c = Cursor::contents(ts_, group);
   while (!c.eof()) {
-    VariantDecl v;
-    if (!variant(c, v)) return false;
-    out.push_back(std::move(v));
+    out.emplace_back();
+    if (!variant(c, out.back())) return false;
     if (!c.eof() && !c.eat_punct(',')) return fail(c, "expected `,`");
   }
   return true;
@@ -531,84 +526,53 @@ bool Parser::generics(Cursor& c, Generics& out) {
   out.lt = c.advance();
   while (!c.peek_punct('>')) {
     if (c.eof()) return fail(c, "expected `>`");
-    GenericParam param;
-    if (!generic_param(c, param)) return false;
-    out.params.push_back(std::move(param));
+    out.params.emplace_back();
+    if (!generic_param(c, out.params.back())) return false;
     if (!c.eat_punct(',') && !c.peek_punct('>')) return fail(c, "expected `,` or `>`");
   }
   out.gt = c.advance();
   return true;
 }
 
+// `'a: 'b + 'c`, `T: Bounds = Default` or `const N: Type = value`, after
+// the parameter's attributes. A const parameter's `bounds` hold its type.
 bool Parser::generic_param(Cursor& c, GenericParam& out) {
   uint32_t begin = c.pos();
   std::vector<Attribute> attrs;
   if (!attributes(c, attrs)) return false;
   out.attrs = c.range_from(begin);
+  const bool is_const = c.peek_ident("const");
   if (c.peek_lifetime()) {
-    if (!lifetime_param(c, out)) return false;
-  } else if (c.peek_ident("const")) {
-    if (!const_param(c, out)) return false;
-  } else {
-    if (!type_param(c, out)) return false;
-  }
-  out.range = c.range_from(begin);
-  return true;
-}
-
-bool Parser::lifetime_param(Cursor& c, GenericParam& out) {
-  out.kind = GenericParam::Kind::Lifetime;
-  out.name = c.advance();
-  c.advance();
-  uint32_t bounds = c.pos();
-  if (peek_lone_colon(c)) {
+    out.kind = GenericParam::Kind::Lifetime;
+    out.name = c.advance();
     c.advance();
-    bounds = c.pos();
-    lifetime_bounds(c);
+  } else {
+    out.kind = is_const ? GenericParam::Kind::Const : GenericParam::Kind::Type;
+    if (is_const) c.advance();
+    if (!is_plain_ident(c.peek())) return fail(c, "expected identifier");
+    out.name = c.advance();
+    if (is_const && !peek_lone_colon(c)) return fail(c, "expected `:`");
   }
-  out.bounds = c.range_from(bounds);
-  out.declaration = c.range_from(out.attrs.begin);
-  return true;
-}
-
-// `const N: Type` with an optional `= value`; `bounds` holds the type.
-bool Parser::const_param(Cursor& c, GenericParam& out) {
-  out.kind = GenericParam::Kind::Const;
-  c.advance();
-  if (!is_plain_ident(c.peek())) return fail(c, "expected identifier");
-  out.name = c.advance();
-  if (!peek_lone_colon(c)) return fail(c, "expected `:`");
-  c.advance();
-  uint32_t ty_begin = c.pos();
-  if (!skipped_type(c, true)) return false;
-  out.bounds = c.range_from(ty_begin);
-  out.declaration = c.range_from(out.attrs.begin);
-  if (!c.eat_punct('=')) return true;
-  out.has_default = true;
-  uint32_t value = c.pos();
-  if (!const_value(c)) return false;
-  out.default_value = c.range_from(value);
-  return true;
-}
-
-bool Parser::type_param(Cursor& c, GenericParam& out) {
-  out.kind = GenericParam::Kind::Type;
-  if (!is_plain_ident(c.peek())) return fail(c, "expected identifier");
-  out.name = c.advance();
   uint32_t bounds_begin = c.pos();
   if (peek_lone_colon(c)) {
     c.advance();
     bounds_begin = c.pos();
     unsigned traits = 0;
-    if (!bounds(c, true, traits)) return false;
+    if (out.kind == GenericParam::Kind::Lifetime) {
+      lifetime_bounds(c);
+    } else if (!(is_const ? skipped_type(c, true) : bounds(c, true, traits))) {
+      return false;
+    }
   }
   out.bounds = c.range_from(bounds_begin);
-  out.declaration = c.range_from(out.attrs.begin);
-  if (!c.eat_punct('=')) return true;
-  out.has_default = true;
-  uint32_t value = c.pos();
-  if (!skipped_type(c, true)) return false;
-  out.default_value = c.range_from(value);
+  out.declaration = c.range_from(begin);
+  if (out.kind != GenericParam::Kind::Lifetime && c.eat_punct('=')) {
+    out.has_default = true;
+    uint32_t value = c.pos();
+    if (!(is_const ? const_value(c) : skipped_type(c, true))) return false;
+    out.default_value = c.range_from(value);
+  }
+  out.range = c.range_from(begin);
   return true;
 }
 
@@ -770,8 +734,7 @@ bool Parser::type_at(Cursor& c, bool allow_plus, uint32_t node) {
       }
       break;
     case TokenKind::Punct:
-      if (t->is_punct('&')) return reference_type(c, node);
-      if (t->is_punct('*')) return pointer_type(c, node);
+      if (t->is_punct('&') || t->is_punct('*')) return pointer_type(c, node);
       if (t->is_punct('!')) {
         nodes_[node].kind = Type::Kind::Never;
         c.advance();
@@ -804,28 +767,18 @@ bool Parser::ident_type(Cursor& c, bool allow_plus, uint32_t node) {
   return fail(c, "expected type");
 }
 
-// `&'a mut T`; `&&T` arrives as two `&` and nests.
-bool Parser::reference_type(Cursor& c, uint32_t node) {
+// `&'a mut T` (`&&T` arrives as two `&` and nests), `*const T` or `*mut T`.
+bool Parser::pointer_type(Cursor& c, uint32_t node) {
   Type& out = nodes_[node];
-  out.kind = Type::Kind::Reference;
+  const bool reference = c.peek_punct('&');
+  out.kind = reference ? Type::Kind::Reference : Type::Kind::Ptr;
   c.advance();
-  if (c.peek_lifetime()) {
+  if (reference && c.peek_lifetime()) {
     out.lifetime = c.advance();
     c.advance();
   }
   out.mutability = c.eat_ident("mut");
-  return child_type(c, false, node);
-}
-
-bool Parser::pointer_type(Cursor& c, uint32_t node) {
-  Type& out = nodes_[node];
-  out.kind = Type::Kind::Ptr;
-  c.advance();
-  if (c.eat_ident("mut")) {
-    out.mutability = true;
-  } else if (!c.eat_ident("const")) {
-    return fail(c, "expected `mut` or `const`");
-  }
+  if (!reference && !out.mutability && !c.eat_ident("const")) return fail(c, "expected `mut` or `const`");
   return child_type(c, false, node);
 }
 
