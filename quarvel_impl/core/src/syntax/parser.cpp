@@ -130,9 +130,6 @@ size_t items_in_group(const TokenStream& ts, uint32_t group) {
   return items;
 }
 
-// Paths rarely have more segments than this (`std::io::Error` has three).
-constexpr size_t kUsualPathSegments = 4;
-
 enum class PathStyle : uint8_t {
   Type,  // `a::B<C>`, `Fn(A) -> B`, `Vec::<T>`
   Expr,  // generic arguments only after `::<`
@@ -841,7 +838,8 @@ bool Parser::path_type(Cursor& c, bool allow_plus, uint32_t node) {
     if (!path(c, PathStyle::Type, node)) return false;
   }
   bool plain = !nodes_[node].has_qself;
-  for (const PathSegment& segment : segments(nodes_[node])) plain = plain && segment.args_kind == PathSegment::Args::None;
+  for (const PathSegment& segment : segments(nodes_[node]))
+    plain = plain && segment.args_kind == PathSegment::Args::None;
   if (plain && c.peek_punct('!') && is_delimited_group(c.peek(1))) {
     nodes_[node].kind = Type::Kind::Macro;
     c.advance();
