@@ -115,21 +115,6 @@ bool groups_well_formed(const TokenStream& ts) {
   return true;
 }
 
-// Room to reserve for the comma-separated items of a group's contents (its
-// top-level commas plus one), so that lists of fields and variants are
-// allocated once. Capped: the commas need not be followed by items.
-constexpr size_t kMaxReservedItems = 64;
-
-size_t items_in_group(const TokenStream& ts, uint32_t group) {
-  size_t items = 1;
-  Cursor c = Cursor::contents(ts, group);
-  while (!c.eof() && items < kMaxReservedItems) {
-    if (c.peek_punct(',')) ++items;
-    c.advance();
-  }
-  return items;
-}
-
 enum class PathStyle : uint8_t {
   Type,  // `a::B<C>`, `Fn(A) -> B`, `Vec::<T>`
   Expr,  // generic arguments only after `::<`
@@ -174,6 +159,7 @@ class Parser {
   uint32_t open(TypeNode::Kind kind);
   void close(uint32_t node);
   void truncate(size_t size);
+  void remove(uint32_t node);
   bool child_type(Cursor& c, bool allow_plus, uint32_t parent);
   bool skipped_type(Cursor& c, bool allow_plus);
   bool skipped_path(Cursor& c, PathStyle style);
@@ -251,8 +237,18 @@ uint32_t Parser::open(TypeNode::Kind kind) {
 
 void Parser::close(uint32_t node) { nodes_[node].descendants = static_cast<uint32_t>(nodes_.size()) - node - 1; }
 
-// Drops the nodes from index `size` on.
-void Parser::truncate(size_t size) { nodes_.erase(nodes_.begin() + static_cast<std::ptrdiff_t>(size), nodes_.end()); }
+// Drops the nodes from index `size` on. (Element by element: the nodes are
+// plain data, and this needs no more of std::vector's code.)
+void Parser::truncate(size_t size) {
+  while (nodes_.size() > size) nodes_.pop_back();
+}
+
+// Removes the node at index `node`; the ones after it move up by one. Their
+// links are relative, so they stay right.
+void Parser::remove(uint32_t node) {
+  for (size_t i = node; i + 1 < nodes_.size(); ++i) nodes_[i] = nodes_[i + 1];
+  nodes_.pop_back();
+}
 
 bool Parser::child_type(Cursor& c, bool allow_plus, uint32_t parent) {
   ++nodes_[parent].children;
@@ -453,7 +449,6 @@ bool Parser::braced_body(Cursor& c, ParsedDecl& decl) {
 bool Parser::fields(uint32_t group, Fields::Kind kind, Fields& out) {
   out.kind = kind;
   out.group = group;
-  out.fields.reserve(items_in_group(ts_, group));
   Cursor c = Cursor::contents(ts_, group);
   while (!c.eof()) {
     out.fields.emplace_back();
@@ -476,7 +471,6 @@ bool Parser::fields(uint32_t group, Fields::Kind kind, Fields& out) {
 }
 
 bool Parser::variants(uint32_t group, std::vector<VariantDecl>& out) {
-  out.reserve(items_in_group(ts_, group));
   Cursor c = Cursor::contents(ts_, group);
   while (!c.eof()) {
     out.emplace_back();
@@ -821,7 +815,7 @@ bool Parser::group_type(Cursor& c, uint32_t node) {
   if (!inner.eof()) return fail(inner, "unexpected token");
   if (nodes_[node + 1].kind == Type::Kind::Path && c.peek_op("::")) {
     // The path inside takes the group's place and the segments after it.
-    nodes_.erase(nodes_.begin() + node, nodes_.begin() + node + 1);
+    remove(node);
     c.eat_op("::");
     return path_segments(c, PathStyle::Type, node);
   }
