@@ -150,6 +150,8 @@ class Parser {
 
  private:
   bool fail(const Cursor& c, const char* message);
+  bool item_end(Cursor& c);
+  bool angle_item_end(Cursor& c);
   bool enter(const Cursor& c) {
     if (depth_ >= kMaxNesting) return fail(c, "nesting too deep");
     return true;
@@ -223,6 +225,18 @@ class Parser {
 bool Parser::fail(const Cursor& c, const char* message) {
   error_ = error_at(c, message);
   return false;
+}
+
+// After an item of a comma-separated group: a comma or the group's end.
+bool Parser::item_end(Cursor& c) {
+  if (!c.eof() && !c.eat_punct(',')) return fail(c, "expected `,`");
+  return true;
+}
+
+// After an item of a `<...>` list: a comma or the closing `>`.
+bool Parser::angle_item_end(Cursor& c) {
+  if (!c.eat_punct(',') && !c.peek_punct('>')) return fail(c, "expected `,` or `>`");
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -465,7 +479,7 @@ bool Parser::fields(uint32_t group, Fields::Kind kind, Fields& out) {
     field.type_node = static_cast<uint32_t>(nodes_.size());
     if (!type(c, true)) return false;
     field.range = c.range_from(begin);
-    if (!c.eof() && !c.eat_punct(',')) return fail(c, "expected `,`");
+    if (!item_end(c)) return false;
   }
   return true;
 }
@@ -475,7 +489,7 @@ bool Parser::variants(uint32_t group, std::vector<VariantDecl>& out) {
   while (!c.eof()) {
     out.emplace_back();
     if (!variant(c, out.back())) return false;
-    if (!c.eof() && !c.eat_punct(',')) return fail(c, "expected `,`");
+    if (!item_end(c)) return false;
   }
   return true;
 }
@@ -519,7 +533,7 @@ bool Parser::generics(Cursor& c, Generics& out) {
     if (c.eof()) return fail(c, "expected `>`");
     out.params.emplace_back();
     if (!generic_param(c, out.params.back())) return false;
-    if (!c.eat_punct(',') && !c.peek_punct('>')) return fail(c, "expected `,` or `>`");
+    if (!angle_item_end(c)) return false;
   }
   out.gt = c.advance();
   return true;
@@ -639,7 +653,7 @@ bool Parser::bound_lifetimes(Cursor& c) {
     if (!c.peek_lifetime()) return fail(c, "expected lifetime");
     c.advance();
     c.advance();
-    if (!c.eat_punct(',') && !c.peek_punct('>')) return fail(c, "expected `,` or `>`");
+    if (!angle_item_end(c)) return false;
   }
   c.advance();
   return true;
@@ -908,7 +922,7 @@ bool Parser::bare_fn_inputs(uint32_t group, uint32_t node) {
       return true;
     }
     if (!child_type(c, true, node)) return false;
-    if (!c.eof() && !c.eat_punct(',')) return fail(c, "expected `,`");
+    if (!item_end(c)) return false;
   }
   return true;
 }
@@ -971,7 +985,7 @@ bool Parser::parenthesized_arguments(Cursor& c, uint32_t segment) {
   Cursor inner = Cursor::contents(ts_, c.advance());
   while (!inner.eof()) {
     if (!child_type(inner, true, segment)) return false;
-    if (!inner.eof() && !inner.eat_punct(',')) return fail(inner, "expected `,`");
+    if (!item_end(inner)) return false;
   }
   if (!c.eat_op("->")) return true;
   nodes_[segment].has_output = true;
@@ -985,7 +999,7 @@ bool Parser::angle_arguments(Cursor& c, uint32_t segment) {
   while (!c.peek_punct('>')) {
     if (c.eof()) return fail(c, "expected `>`");
     if (!generic_argument(c, segment)) return false;
-    if (!c.eat_punct(',') && !c.peek_punct('>')) return fail(c, "expected `,` or `>`");
+    if (!angle_item_end(c)) return false;
   }
   c.advance();
   return true;
