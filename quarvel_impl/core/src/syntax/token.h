@@ -410,22 +410,28 @@ class TokenStream {
 // optimisation level: walks run them for every token.
 class GroupEnds {
  public:
-  GroupEnds() : ends_(kUsualNesting) {}
+  GroupEnds() : ends_(new uint64_t[kUsualNesting]) {}
+  GroupEnds(const GroupEnds&) = delete;
+  GroupEnds& operator=(const GroupEnds&) = delete;
+  ~GroupEnds() { delete[] ends_; }
 
   QUARVEL_INLINE bool empty() const { return depth_ == 0; }
-  QUARVEL_INLINE uint64_t innermost() const { return ends_.data()[depth_ - 1]; }
+  QUARVEL_INLINE uint64_t innermost() const { return ends_[depth_ - 1]; }
   QUARVEL_INLINE void pop() { --depth_; }
   QUARVEL_INLINE void push(uint64_t end) {
-    if (depth_ == ends_.size()) ends_.resize(2 * depth_);
-    ends_.data()[depth_++] = end;
+    if (depth_ == capacity_) grow();
+    ends_[depth_++] = end;
   }
 
  private:
   // Group nesting that declarations and the derive's output stay within.
   static constexpr size_t kUsualNesting = 32;
 
-  std::vector<uint64_t> ends_;  // the first depth_ are in use
+  void grow();
+
+  uint64_t* ends_;  // owned, capacity_ slots, the first depth_ in use
   size_t depth_ = 0;
+  size_t capacity_ = kUsualNesting;
 };
 
 // For lookahead results that may be past the end.
