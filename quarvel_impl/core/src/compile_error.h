@@ -107,7 +107,8 @@ class ErrorSlot {
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}              // NOLINT: implicit by design
+  Result(T&& value) : value_(std::move(value)) {}            // NOLINT: implicit by design
+  Result(const T& value) : value_(value) {}                  // NOLINT: implicit by design
   Result(CompileError error) : error_(std::move(error)) {}   // NOLINT: implicit by design
   Result(ErrorSlot&& failed) : error_(std::move(failed)) {}  // NOLINT: the error of another result
 

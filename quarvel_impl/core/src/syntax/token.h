@@ -250,12 +250,11 @@ struct Token {
   // Identifier text (a raw identifier keeps its `r#`) or literal source text.
   TokenText text;
 
+  // Copies, moves and destruction are left to the compiler (the text's own
+  // copy stays inlined into them): forced inline at every use they grew each
+  // record that holds a token and each place that copies one, 0.5% of the
+  // core's compile for 0.3% of a derive's run.
   Token() = default;
-  QUARVEL_INLINE Token(const Token&) = default;
-  QUARVEL_INLINE Token(Token&&) noexcept = default;
-  Token& operator=(const Token&) = default;
-  Token& operator=(Token&&) noexcept = default;
-  QUARVEL_INLINE ~Token() = default;
   // A token of the template builder, every field given: it is built with one
   // store per field, where a default token filled in would take most twice.
   QUARVEL_INLINE Token(TokenKind kind, Delimiter delimiter, Spacing spacing, char punct, uint32_t group_len, Span span,
