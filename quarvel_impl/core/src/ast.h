@@ -12,8 +12,6 @@
 
 namespace quarvel {
 
-class ParamsInScope;
-
 struct Field {
   const TokenStream* tokens = nullptr;  // the stream `decl` and `ty` index into
   const FieldDecl* decl = nullptr;
@@ -21,11 +19,6 @@ struct Field {
   Member member;
   const Type* ty = nullptr;
   bool mentions_type_param = false;
-
-  static Result<std::vector<Field>> multiple_from_parsed(const TokenStream& ts, const Fields& fields,
-                                                         const ParamsInScope& scope, Span span);
-  static Result<Field> from_parsed(const TokenStream& ts, uint32_t position, const FieldDecl& field,
-                                   const ParamsInScope& scope, Span span);
 
   // Field roles (prop.cpp).
   bool is_backtrace() const;
@@ -40,9 +33,6 @@ struct Variant {
   Attrs attrs;
   Token ident;
   std::vector<Field> fields;
-
-  static Result<Variant> from_parsed(const TokenStream& ts, const VariantDecl& variant, const ParamsInScope& scope,
-                                     Span span);
 
   // Field roles (prop.cpp).
   const Field* from_field() const;
@@ -61,7 +51,6 @@ struct Struct {
   std::vector<Field> fields;
 
   const TokenStream& tokens() const { return *decl->tokens; }
-  static Result<Struct> from_parsed(const ParsedDecl& node);
 
   // Field roles (prop.cpp).
   const Field* from_field() const;
@@ -80,7 +69,6 @@ struct Enum {
   std::vector<Variant> variants;
 
   const TokenStream& tokens() const { return *decl->tokens; }
-  static Result<Enum> from_parsed(const ParsedDecl& node);
 
   // Field roles (prop.cpp).
   bool has_source() const;
@@ -97,6 +85,8 @@ struct Input {
   Struct struct_item;
   Enum enum_item;
 
+  // Reads the declaration's helper attributes and fields; the first
+  // malformed attribute fails.
   static Result<Input> from_parsed(const ParsedDecl& node);
   // Validation (valid.cpp).
   Status validate() const;

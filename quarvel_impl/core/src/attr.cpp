@@ -1,11 +1,11 @@
 #include "attr.h"
 
-#include "syntax/parser.h"
-
-#include <string>
+#include <iterator>
 #include <string_view>
 
+#include "span.h"
 #include "syntax/literal.h"
+#include "syntax/parser.h"
 #include "syntax/quote.h"
 
 namespace quarvel {
@@ -27,71 +27,63 @@ constexpr std::string_view kExprKeywords[] = {
 // a compound operator counts).
 constexpr std::string_view kExprPuncts = "+&!^,/=><|%;*-";
 
-template <size_t N>
-bool contains(const std::string_view (&table)[N], std::string_view text) {
-  for (std::string_view entry : table) {
-    if (entry == text) return true;
+bool is_field_name(const Token& t) { return t.is_ident() && t.text != "_" && !is_keyword(t.text); }
+
+bool begins_expr_after(const Token& t) {
+  if (t.is_punct()) return kExprPuncts.find(t.punct) != std::string_view::npos;
+  if (!t.is_ident()) return false;
+  for (std::string_view keyword : kExprKeywords) {
+    if (t.text == keyword) return true;
   }
   return false;
 }
 
-bool is_field_name(const Token& t) { return t.is_ident() && t.text != "_" && !is_keyword(t.text); }
-
-bool begins_expr_after(const Token& t) {
-  if (t.is_ident()) return contains(kExprKeywords, t.text);
-  if (t.is_punct()) return kExprPuncts.find(t.punct) != std::string_view::npos;
-  return false;
-}
-
-std::string binding_name(uint64_t position) { return "_" + unsuffixed_int(position); }
-
 // The value of an unsuffixed integer that fits 32 bits.
-std::optional<uint32_t> small_position(std::string_view text) {
+bool small_position(std::string_view text, uint32_t& position) {
   std::optional<IntLiteral> lit = int_literal(text);
-  if (!lit || !lit->suffix.empty() || !lit->value || *lit->value > UINT32_MAX) return std::nullopt;
-  return static_cast<uint32_t>(*lit->value);
+  if (!lit || !lit->suffix.empty() || !lit->value || *lit->value > UINT32_MAX) return false;
+  position = static_cast<uint32_t>(*lit->value);
+  return true;
 }
 
 // `.0.1` reaches us as `.` and the float `0.1`: splits it into two positions.
-std::optional<std::pair<uint32_t, uint32_t>> position_pair(std::string_view text) {
+bool position_pair(std::string_view text, uint32_t& first, uint32_t& second) {
   size_t dot = text.find('.');
-  if (dot == std::string_view::npos || text.find('.', dot + 1) != std::string_view::npos) return std::nullopt;
-  std::optional<uint32_t> first = small_position(text.substr(0, dot));
-  std::optional<uint32_t> second = small_position(text.substr(dot + 1));
-  if (!first || !second) return std::nullopt;
-  return std::pair{*first, *second};
+  if (dot == std::string_view::npos || text.find('.', dot + 1) != std::string_view::npos) return false;
+  return small_position(text.substr(0, dot), first) && small_position(text.substr(dot + 1), second);
 }
 
 // `.N`: checks the literal and appends the binding `_N`.
-Result<bool> rewrite_integer_shorthand(Cursor& c, const Token& lit, const IntLiteral& value, TokenStream& out) {
+Status rewrite_integer_shorthand(Cursor& c, const Token& lit, const IntLiteral& value, TokenStream& out) {
   if (!value.suffix.empty()) return CompileError::at(lit.span, "expected unsuffixed integer");
   if (!value.value || *value.value > UINT32_MAX) {
     return CompileError::at(lit.span, "number too large to fit in target type");
   }
   c.advance();
   c.advance();
-  out.ident(binding_name(*value.value), lit.span.location_only());
-  return true;
+  position_binding(static_cast<uint32_t>(*value.value), lit.span, out);
+  return Status::success();
 }
 
 bool rewrite_float_shorthand(Cursor& c, const Token& lit, TokenStream& out) {
-  std::optional<std::pair<uint32_t, uint32_t>> positions = position_pair(lit.text);
-  if (!positions) return false;
+  uint32_t first = 0;
+  uint32_t second = 0;
+  if (!position_pair(lit.text, first, second)) return false;
   c.advance();
   c.advance();
-  out.ident(binding_name(positions->first), lit.span.location_only());
+  position_binding(first, lit.span, out);
   out.punct('.', Spacing::Alone, lit.span);
-  out.literal(unsuffixed_int(positions->second), lit.span);
+  out.literal(unsuffixed_int(second), lit.span);
   return true;
 }
 
 // At a `.` where an expression may begin: rewrites a field shorthand and
-// reports whether it did (having consumed its tokens).
-Result<bool> rewrite_shorthand(Cursor& c, TokenStream& out) {
+// sets `rewritten` when it did (having consumed its tokens).
+Status rewrite_shorthand(Cursor& c, TokenStream& out, bool& rewritten) {
   const Token* next = c.peek(1);
-  if (next == nullptr) return false;
+  if (next == nullptr) return Status::success();
   if (next->is_ident()) {
-    if (!is_field_name(*next)) return false;
+    if (!is_field_name(*next)) return Status::success();
     // Marked location-only: shorthand expansion, which knows the fields, makes
     // it a use of the field's local that resolves as its binding does.
     Token binding = *next;
@@ -99,14 +91,16 @@ Result<bool> rewrite_shorthand(Cursor& c, TokenStream& out) {
     c.advance();
     c.advance();
     out.push(binding);
-    return true;
+    rewritten = true;
+    return Status::success();
   }
-  if (!next->is_literal()) return false;
+  if (!next->is_literal()) return Status::success();
   if (std::optional<IntLiteral> value = int_literal(next->text)) {
+    rewritten = true;
     return rewrite_integer_shorthand(c, *next, *value, out);
   }
-  if (is_float_literal(next->text)) return rewrite_float_shorthand(c, *next, out);
-  return false;
+  if (is_float_literal(next->text)) rewritten = rewrite_float_shorthand(c, *next, out);
+  return Status::success();
 }
 
 // A group whose copy is being written: where to resume in its parent.
@@ -119,9 +113,8 @@ struct OpenGroup {
 
 // Walks the groups with an explicit stack, so deeply nested arguments cannot
 // exhaust the compiler's stack.
-Result<TokenStream> parse_token_expr(Cursor input, bool begin_expr) {
+Status parse_token_expr(Cursor input, bool begin_expr, TokenStream& out) {
   const TokenStream& ts = input.stream();
-  TokenStream out;
   std::vector<OpenGroup> open;
   Cursor c = input;
   for (;;) {
@@ -140,9 +133,9 @@ Result<TokenStream> parse_token_expr(Cursor input, bool begin_expr) {
       continue;
     }
     if (begin_expr && t.is_punct('.')) {
-      Result<bool> rewritten = rewrite_shorthand(c, out);
-      if (!rewritten) return std::move(rewritten).error();
-      if (*rewritten) {
+      bool rewritten = false;
+      QUARVEL_TRY(rewrite_shorthand(c, out, rewritten));
+      if (rewritten) {
         begin_expr = false;
         continue;
       }
@@ -157,19 +150,28 @@ Result<TokenStream> parse_token_expr(Cursor input, bool begin_expr) {
     }
     out.append_tree(ts, c.advance());
   }
-  return out;
+  return Status::success();
 }
 
 namespace {
 
-bool is_helper(const TokenStream& ts, const Attribute& attr, std::string_view name) {
-  return attr.path.size() == 1 && ts[attr.path.begin].is_ident(name);
+// The helper attributes, by the one identifier of their path.
+enum class Helper : uint8_t { Error, Source, Backtrace, From, None };
+constexpr std::string_view kHelperNames[] = {"error", "source", "backtrace", "from"};
+
+Helper helper_of(const TokenStream& ts, const Attribute& attr) {
+  if (attr.path.size() != 1) return Helper::None;
+  const Token& ident = ts[attr.path.begin];
+  for (size_t i = 0; i < std::size(kHelperNames); ++i) {
+    if (ident.is_ident(kHelperNames[i])) return static_cast<Helper>(i);
+  }
+  return Helper::None;
 }
 
 // An error spanning one whole attribute, as the slot a failed Status or
 // Result holds.
-ErrorSlot spanning_attribute(const TokenStream& ts, const Attribute& attr, std::string message) {
-  return ErrorSlot(CompileError::spanning(ts, attr.range, std::move(message)));
+ErrorSlot spanning_attribute(const TokenStream& ts, const Attribute& attr, const char* message) {
+  return ErrorSlot(CompileError::spanning(ts, attr.range, message));
 }
 
 // `#[source]` and `#[backtrace]` take no arguments.
@@ -199,21 +201,21 @@ Status record_from(const TokenStream& ts, const Attribute& attr, Attrs& attrs) {
 }
 
 Status record_attribute(const TokenStream& ts, const Attribute& attr, Attrs& attrs) {
-  if (is_helper(ts, attr, "error")) return parse_error_attribute(attrs, ts, attr);
-  if (is_helper(ts, attr, "source")) return record_marker(ts, attr, attrs.source, "duplicate #[source] attribute");
-  if (is_helper(ts, attr, "backtrace")) {
-    return record_marker(ts, attr, attrs.backtrace, "duplicate #[backtrace] attribute");
+  switch (helper_of(ts, attr)) {
+    case Helper::Error: return parse_error_attribute(attrs, ts, attr);
+    case Helper::Source: return record_marker(ts, attr, attrs.source, "duplicate #[source] attribute");
+    case Helper::Backtrace: return record_marker(ts, attr, attrs.backtrace, "duplicate #[backtrace] attribute");
+    case Helper::From: return record_from(ts, attr, attrs);
+    case Helper::None: break;
   }
-  if (is_helper(ts, attr, "from")) return record_from(ts, attr, attrs);
   return Status::success();
 }
 
 }  // namespace
 
-Result<Attrs> get(const TokenStream& ts, const std::vector<Attribute>& attributes) {
-  Attrs attrs;
+Status get(const TokenStream& ts, const std::vector<Attribute>& attributes, Attrs& attrs) {
   for (const Attribute& attr : attributes) QUARVEL_TRY(record_attribute(ts, attr, attrs));
-  return attrs;
+  return Status::success();
 }
 
 namespace {
@@ -233,15 +235,15 @@ const Token& unwrap_invisible(const TokenStream& ts, uint32_t index) {
 }
 
 // The tokens after the format string.
-Result<TokenStream> display_args(Cursor& c) {
-  if (c.eof()) return TokenStream();
+Status display_args(Cursor& c, TokenStream& args) {
+  if (c.eof()) return Status::success();
   if (c.peek_punct(',') && c.peek(1) == nullptr) {
     c.advance();
-    return TokenStream();
+    return Status::success();
   }
-  Result<TokenStream> args = parse_token_expr(c, false);
+  Status parsed = parse_token_expr(c, false, args);
   c.skip_to_end();
-  return args;
+  return parsed;
 }
 
 Status parse_transparent(Attrs& attrs, const TokenStream& ts, const Attribute& attribute, const Token& keyword,
@@ -253,15 +255,14 @@ Status parse_transparent(Attrs& attrs, const TokenStream& ts, const Attribute& a
 }
 
 Status parse_display(Attrs& attrs, const TokenStream& ts, const Attribute& attribute, const Token& format, Cursor& c) {
-  Result<TokenStream> args = display_args(c);
-  if (!args) return std::move(args).error();
-  Display display;
+  TokenStream args;
+  QUARVEL_TRY(display_args(c, args));
+  if (attrs.display) return spanning_attribute(ts, attribute, "only one #[error(...)] attribute is allowed");
+  Display& display = attrs.display.emplace();
   display.attribute = &attribute;
   display.format = format;
-  display.args = std::move(*args);
-  display.needs_format_args = !display.args.empty();
-  if (attrs.display) return spanning_attribute(ts, attribute, "only one #[error(...)] attribute is allowed");
-  attrs.display = std::move(display);
+  display.needs_format_args = !args.empty();
+  display.args = std::move(args);
   return Status::success();
 }
 

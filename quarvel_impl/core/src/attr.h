@@ -44,15 +44,16 @@ struct Attrs {
   std::optional<Span> span() const;
 };
 
-// Reads one attribute list in order; the first malformed attribute fails.
-Result<Attrs> get(const TokenStream& ts, const std::vector<Attribute>& attributes);
+// Reads one attribute list in order into `attrs`; the first malformed
+// attribute fails.
+Status get(const TokenStream& ts, const std::vector<Attribute>& attributes, Attrs& attrs);
 
 // Parses the arguments of one `#[error(...)]` into `attrs`.
 Status parse_error_attribute(Attrs& attrs, const TokenStream& ts, const Attribute& attribute);
 
-// Copies display argument tokens, rewriting `.name` and `.0` shorthands
-// into the local bindings `name` and `_0`.
-Result<TokenStream> parse_token_expr(Cursor input, bool begin_expr);
+// Appends a copy of display argument tokens to `out`, rewriting `.name` and
+// `.0` shorthands into the local bindings `name` and `_0`.
+Status parse_token_expr(Cursor input, bool begin_expr, TokenStream& out);
 
 // Appends `::core::write!(__formatter, #format #args)` or
 // `__formatter.write_str(#format)`.
