@@ -50,33 +50,27 @@ void ParamsInScope::crawl(const Type& ty, bool& found) const {
 
 namespace {
 
-// Lifetimes first, then types and constants, each group in written order.
-std::vector<const GenericParam*> params_in_impl_order(const Generics& generics) {
-  std::vector<const GenericParam*> ordered;
-  for (const GenericParam& param : generics.params) {
-    if (param.kind == GenericParam::Kind::Lifetime) ordered.push_back(&param);
-  }
-  for (const GenericParam& param : generics.params) {
-    if (param.kind != GenericParam::Kind::Lifetime) ordered.push_back(&param);
-  }
-  return ordered;
-}
-
 // The parameter's name as an argument: `'a`, `T` or `N`.
 void append_param_name(const TokenStream& ts, const GenericParam& param, TokenStream& out) {
   out.push(ts[param.name]);
   if (param.kind == GenericParam::Kind::Lifetime && param.name + 1 < ts.size()) out.push(ts[param.name + 1]);
 }
 
-// `< #items >`, or nothing when there are no parameters.
-TokenStream angle_list(const std::vector<TokenStream>& items) {
-  TokenStream out;
-  if (items.empty()) return out;
-  TokenStream inner;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) inner.punct(',', Spacing::Alone, Span::call_site());
-    inner.append(items[i]);
+// Appends the parameter's declaration and its name, each after a comma
+// unless it is the first.
+void append_param(const TokenStream& ts, const GenericParam& param, TokenStream& declarations, TokenStream& names) {
+  if (!names.empty()) {
+    declarations.punct(',', Spacing::Alone, Span::call_site());
+    names.punct(',', Spacing::Alone, Span::call_site());
   }
+  declarations.append(ts, param.declaration);
+  append_param_name(ts, param, names);
+}
+
+// `< #inner >`, or nothing when there are no parameters.
+TokenStream angle_list(const TokenStream& inner) {
+  TokenStream out;
+  if (inner.empty()) return out;
   static constexpr auto kAngles = QUARVEL_TEMPLATE("< #inner >");
   quote(out, kAngles, Span::call_site(), {{"inner", inner}});
   return out;
@@ -85,15 +79,14 @@ TokenStream angle_list(const std::vector<TokenStream>& items) {
 }  // namespace
 
 SplitGenerics split_for_impl(const TokenStream& ts, const Generics& generics) {
-  std::vector<TokenStream> declarations;
-  std::vector<TokenStream> names;
-  for (const GenericParam* param : params_in_impl_order(generics)) {
-    TokenStream declaration;
-    declaration.append(ts, param->declaration);
-    declarations.push_back(std::move(declaration));
-    TokenStream name;
-    append_param_name(ts, *param, name);
-    names.push_back(std::move(name));
+  // Lifetimes first, then types and constants, each group in written order.
+  TokenStream declarations;
+  TokenStream names;
+  for (const GenericParam& param : generics.params) {
+    if (param.kind == GenericParam::Kind::Lifetime) append_param(ts, param, declarations, names);
+  }
+  for (const GenericParam& param : generics.params) {
+    if (param.kind != GenericParam::Kind::Lifetime) append_param(ts, param, declarations, names);
   }
   SplitGenerics split;
   split.impl_params = angle_list(declarations);

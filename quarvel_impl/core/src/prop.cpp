@@ -16,8 +16,13 @@ Span helper_ident_span(const TokenStream& ts, const Attribute& attribute) {
   return ts[attribute.path.begin].span;
 }
 
-template <class Pred>
-const Field* first_field(const std::vector<Field>& fields, Pred pred) {
+bool is_marked_from(const Field& field) { return field.attrs.from != nullptr; }
+bool is_marked_source(const Field& field) { return field.attrs.from || field.attrs.source; }
+bool is_marked_backtrace(const Field& field) { return field.attrs.backtrace != nullptr; }
+bool has_backtrace_type(const Field& field) { return field.is_backtrace(); }
+
+// The first field that `pred` holds for, or nullptr.
+const Field* first_field(const std::vector<Field>& fields, bool (*pred)(const Field&)) {
   for (const Field& field : fields) {
     if (pred(field)) return &field;
   }
@@ -26,22 +31,16 @@ const Field* first_field(const std::vector<Field>& fields, Pred pred) {
 
 }  // namespace
 
-const Field* from_field(const std::vector<Field>& fields) {
-  return first_field(fields, [](const Field& f) { return f.attrs.from != nullptr; });
-}
+const Field* from_field(const std::vector<Field>& fields) { return first_field(fields, is_marked_from); }
 
 const Field* source_field(const std::vector<Field>& fields) {
-  if (const Field* marked = first_field(fields, [](const Field& f) { return f.attrs.from || f.attrs.source; })) {
-    return marked;
-  }
+  if (const Field* marked = first_field(fields, is_marked_source)) return marked;
   return first_field(fields, is_named_source);
 }
 
 const Field* backtrace_field(const std::vector<Field>& fields) {
-  if (const Field* marked = first_field(fields, [](const Field& f) { return f.attrs.backtrace != nullptr; })) {
-    return marked;
-  }
-  return first_field(fields, [](const Field& f) { return f.is_backtrace(); });
+  if (const Field* marked = first_field(fields, is_marked_backtrace)) return marked;
+  return first_field(fields, has_backtrace_type);
 }
 
 const Field* distinct_backtrace_field(const Field* backtrace, const Field* from) {
