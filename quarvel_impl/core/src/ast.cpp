@@ -54,15 +54,20 @@ Status read_struct(const ParsedDecl& node, Struct& s) {
   return Status::success();
 }
 
-// A variant without a display of its own takes the enum's; one that ends up
+// A variant without a display of its own takes the enum's: the enum's
+// `#[error(...)]`, which has been read once without fault, is read again for
+// the variant, whose fields its shorthands then name. A variant that ends up
 // with no display at all takes the enum's `transparent` unless it has its own.
-void inherit(Variant& variant, const Attrs& enum_attrs) {
-  if (!variant.attrs.display) variant.attrs.display = enum_attrs.display;
+Status inherit(const TokenStream& ts, Variant& variant, const Attrs& enum_attrs) {
+  if (!variant.attrs.display && enum_attrs.display) {
+    QUARVEL_TRY(parse_error_attribute(variant.attrs, ts, *enum_attrs.display->attribute));
+  }
   if (variant.attrs.display) {
     expand_shorthand(*variant.attrs.display, variant.fields);
   } else if (!variant.attrs.transparent) {
     variant.attrs.transparent = enum_attrs.transparent;
   }
+  return Status::success();
 }
 
 Status read_enum(const ParsedDecl& node, Enum& e) {
@@ -81,21 +86,17 @@ Status read_enum(const ParsedDecl& node, Enum& e) {
     variant.decl = &decl;
     variant.ident = ts[decl.ident];
     QUARVEL_TRY(read_attrs_and_fields(ts, decl.attrs, decl.fields, scope, span, variant.attrs, variant.fields));
-    inherit(variant, e.attrs);
+    QUARVEL_TRY(inherit(ts, variant, e.attrs));
   }
   return Status::success();
 }
 
 }  // namespace
 
-Result<Input> Input::from_parsed(const ParsedDecl& node) {
-  Input input;
+Status Input::from_parsed(const ParsedDecl& node, Input& input) {
   switch (node.body) {
-    case ParsedDecl::Body::Struct: QUARVEL_TRY(read_struct(node, input.struct_item)); return input;
-    case ParsedDecl::Body::Enum:
-      input.kind = Input::Kind::Enum;
-      QUARVEL_TRY(read_enum(node, input.enum_item));
-      return input;
+    case ParsedDecl::Body::Struct: return read_struct(node, input.struct_item);
+    case ParsedDecl::Body::Enum: input.kind = Input::Kind::Enum; return read_enum(node, input.enum_item);
     case ParsedDecl::Body::Union: break;
   }
   return CompileError::spanning(*node.tokens, node.range, "union as errors are not supported");

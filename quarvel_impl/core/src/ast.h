@@ -85,9 +85,9 @@ struct Input {
   Struct struct_item;
   Enum enum_item;
 
-  // Reads the declaration's helper attributes and fields; the first
-  // malformed attribute fails.
-  static Result<Input> from_parsed(const ParsedDecl& node);
+  // Reads the declaration's helper attributes and fields into `input`, a
+  // fresh record; the first malformed attribute fails.
+  static Status from_parsed(const ParsedDecl& node, Input& input);
   // Validation (valid.cpp).
   Status validate() const;
 };
