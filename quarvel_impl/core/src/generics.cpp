@@ -1,5 +1,6 @@
 #include "generics.h"
 
+#include "syntax/parser.h"
 #include "syntax/quote.h"
 
 namespace quarvel {
@@ -12,9 +13,7 @@ ParamsInScope::ParamsInScope(const TokenStream& ts, const Generics& generics) : 
 
 bool ParamsInScope::intersects(const Type& ty) const {
   if (type_param_names_.empty()) return false;  // the common case: nothing to look for
-  bool found = false;
-  crawl(ty, found);
-  return found;
+  return mentions(ty, 0);
 }
 
 namespace {
@@ -27,25 +26,22 @@ bool is_bare_ident_path(const Type& ty) {
 }  // namespace
 
 // Only path types are looked into (also inside invisible groups), and inside
-// them only the type arguments
-// of angle-bracketed segments. A worklist stands in for recursion, so the
-// depth of the type costs no stack.
-void ParamsInScope::crawl(const Type& ty, bool& found) const {
-  std::vector<const Type*> pending{&ty};
-  while (!pending.empty()) {
-    const Type& current = without_groups(*pending.back());
-    pending.pop_back();
-    if (current.kind != Type::Kind::Path) continue;
-    if (is_bare_ident_path(current) && type_param_names_.contains((*ts_)[current.path.segments.front().ident].text)) {
-      found = true;
-    }
-    for (const PathSegment& segment : current.path.segments) {
-      if (segment.args_kind != PathSegment::Args::AngleBracketed) continue;
-      for (const GenericArgument& arg : segment.args) {
-        if (arg.kind == GenericArgument::Kind::Type && !arg.type.empty()) pending.push_back(&arg.type.front());
-      }
+// them only the type arguments of angle-bracketed segments. The parser never
+// builds deeper types; stopping there keeps the recursion bounded even for a
+// tree from elsewhere.
+bool ParamsInScope::mentions(const Type& written, unsigned depth) const {
+  if (depth > kMaxNesting) return false;
+  const Type& ty = without_groups(written);
+  if (ty.kind != Type::Kind::Path) return false;
+  if (is_bare_ident_path(ty) && type_param_names_.contains((*ts_)[ty.path.segments.front().ident].text)) return true;
+  for (const PathSegment& segment : ty.path.segments) {
+    if (segment.args_kind != PathSegment::Args::AngleBracketed) continue;
+    for (const GenericArgument& arg : segment.args) {
+      if (arg.kind != GenericArgument::Kind::Type || arg.type.empty()) continue;
+      if (mentions(arg.type.front(), depth + 1)) return true;
     }
   }
+  return false;
 }
 
 namespace {
