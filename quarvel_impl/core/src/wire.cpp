@@ -9,18 +9,7 @@ namespace quarvel {
 
 namespace {
 
-enum InputKind : uint8_t { kInIdent = 0, kInPunct = 1, kInLiteral = 2, kInGroup = 3 };
-enum OutputKind : uint8_t {
-  kOutIdent = 0,
-  kOutPunct = 1,
-  kOutLiteral = 2,
-  kOutGroupOpen = 3,
-  kOutGroupClose = 4,
-  kOutInputTree = 5,
-};
-
-// The record kind of a token, by TokenKind, in each direction.
-constexpr uint8_t kInputKindOf[] = {kInIdent, kInPunct, kInLiteral, kInGroup};
+// The record kind of a fresh token, by TokenKind.
 constexpr uint8_t kOutputKindOf[] = {kOutIdent, kOutPunct, kOutLiteral, kOutGroupOpen};
 
 // The characters a punct token may be.
@@ -70,9 +59,6 @@ class Reader {
   size_t pos_ = 0;
   bool failed_ = false;
 };
-
-// Bytes per token that an encoded input takes on average, with room to spare.
-constexpr size_t kEncodedBytesPerToken = 12;
 
 // The buffer that records are written into: from std::malloc, grown
 // as needed, freed with this object unless it has been taken. Records are
@@ -221,10 +207,10 @@ QUARVEL_INLINE bool input_tree_span(const Token& t, uint32_t& span) {
   return t.open_span == t.span && t.close_span == t.span;
 }
 
-// What follows a record's kind (and span) in both directions: the text, the
-// character and spacing, or the delimiter. Needs room for record_room(t)
-// bytes at `pos`.
-QUARVEL_INLINE uint8_t* put_token_fields(uint8_t* pos, const Token& t) {
+// Needs room for record_room(t) bytes at `pos`.
+QUARVEL_INLINE uint8_t* put_fresh(uint8_t* pos, const Token& t) {
+  pos = put_u8(pos, kOutputKindOf[static_cast<size_t>(t.kind)]);
+  pos = put_u32(pos, t.span.raw());
   switch (t.kind) {
     case TokenKind::Ident:
     case TokenKind::Literal: return put_text(pos, t.text);
@@ -234,13 +220,6 @@ QUARVEL_INLINE uint8_t* put_token_fields(uint8_t* pos, const Token& t) {
     case TokenKind::Group: return put_u8(pos, static_cast<uint8_t>(t.delimiter));
   }
   return pos;
-}
-
-// Needs room for record_room(t) bytes at `pos`.
-QUARVEL_INLINE uint8_t* put_fresh(uint8_t* pos, const Token& t) {
-  pos = put_u8(pos, kOutputKindOf[static_cast<size_t>(t.kind)]);
-  pos = put_u32(pos, t.span.raw());
-  return put_token_fields(pos, t);
 }
 
 }  // namespace
@@ -333,29 +312,10 @@ size_t write_output(const TokenStream& output, const TokenStream& input, OutputB
 
 }  // namespace
 
-std::vector<uint8_t> encode_output(const TokenStream& output, const TokenStream& input) {
-  OutputBuffer buffer(output.size() * kEncodedBytesPerOutputToken);
-  const size_t len = write_output(output, input, buffer);
-  return std::vector<uint8_t>(buffer.begin(), buffer.begin() + len);
-}
-
 uint8_t* encode_output_malloc(const TokenStream& output, const TokenStream& input, size_t& len) {
   OutputBuffer buffer(output.size() * kEncodedBytesPerOutputToken);
   len = write_output(output, input, buffer);
   return buffer.take();
-}
-
-std::vector<uint8_t> encode_input(const TokenStream& ts) {
-  OutputBuffer buffer(4 + ts.size() * kEncodedBytesPerToken);
-  uint8_t* pos = put_u32(buffer.begin(), static_cast<uint32_t>(ts.size()));
-  for (const Token& t : ts) {
-    const size_t room = record_room(t);
-    if (static_cast<size_t>(buffer.end() - pos) < room) pos = buffer.grow(pos, room);
-    pos = put_u8(pos, kInputKindOf[static_cast<size_t>(t.kind)]);
-    pos = put_token_fields(pos, t);
-    if (t.is_group()) pos = put_u32(pos, t.group_len);
-  }
-  return std::vector<uint8_t>(buffer.begin(), pos);
 }
 
 }  // namespace quarvel
