@@ -11,34 +11,30 @@ namespace quarvel {
 
 namespace {
 
-void read_field(const TokenStream& ts, uint32_t position, const FieldDecl& decl, const ParamsInScope& scope,
-                Span position_span, Field& field) {
-  field.tokens = &ts;
-  field.decl = &decl;
-  if (decl.ident) {
-    field.member.kind = Member::Kind::Named;
-    field.member.ident = ts[*decl.ident];
-  } else {
-    field.member.kind = Member::Kind::Unnamed;
-    field.member.index = position;
-    field.member.span = position_span;
-  }
-  field.ty = &decl.ty;
-  field.mentions_type_param = scope.intersects(decl.ty);
-}
-
 // The helper attributes and the fields of a struct or a variant. A tuple
 // field's position takes the span of the display literal or the transparent
 // keyword, else `fallback`.
 Status read_attrs_and_fields(const TokenStream& ts, const std::vector<Attribute>& attributes, const Fields& decls,
                              const ParamsInScope& scope, Span fallback, Attrs& attrs, std::vector<Field>& fields) {
   QUARVEL_TRY(get(ts, attributes, attrs));
-  const Span position_span = attrs.span().value_or(fallback);
+  const Span position_span = attrs.span_or(fallback);
   fields = std::vector<Field>(decls.fields.size());
   for (size_t i = 0; i < fields.size(); ++i) {
+    const FieldDecl& decl = decls.fields[i];
     Field& field = fields[i];
-    QUARVEL_TRY(get(ts, decls.fields[i].attrs, field.attrs));
-    read_field(ts, static_cast<uint32_t>(i), decls.fields[i], scope, position_span, field);
+    QUARVEL_TRY(get(ts, decl.attrs, field.attrs));
+    field.tokens = &ts;
+    field.decl = &decl;
+    if (decl.ident) {
+      field.member.kind = Member::Kind::Named;
+      field.member.ident = ts[*decl.ident];
+    } else {
+      field.member.kind = Member::Kind::Unnamed;
+      field.member.index = static_cast<uint32_t>(i);
+      field.member.span = position_span;
+    }
+    field.ty = &decl.ty;
+    field.mentions_type_param = scope.intersects(decl.ty);
   }
   return Status::success();
 }
@@ -77,7 +73,7 @@ Status read_enum(const ParsedDecl& node, Enum& e) {
   e.generics = &node.generics;
   QUARVEL_TRY(get(ts, node.attrs, e.attrs));
   const ParamsInScope scope(ts, node.generics);
-  const Span span = e.attrs.span().value_or(Span::call_site());
+  const Span span = e.attrs.span_or(Span::call_site());
   e.variants = std::vector<Variant>(node.variants.size());
   for (size_t i = 0; i < e.variants.size(); ++i) {
     const VariantDecl& decl = node.variants[i];

@@ -10,10 +10,10 @@
 
 namespace quarvel {
 
-std::optional<Span> Attrs::span() const {
+Span Attrs::span_or(Span fallback) const {
   if (display) return display->format.span;
   if (transparent) return transparent->keyword_span;
-  return std::nullopt;
+  return fallback;
 }
 
 namespace {
@@ -174,19 +174,15 @@ ErrorSlot spanning_attribute(const TokenStream& ts, const Attribute& attr, const
   return ErrorSlot(CompileError::spanning(ts, attr.range, message));
 }
 
-// `#[source]` and `#[backtrace]` take no arguments.
-Status expect_bare(const TokenStream& ts, const Attribute& attr) {
-  switch (attr.style) {
-    case Attribute::Style::Path: return Status::success();
-    case Attribute::Style::List: return CompileError::at(ts[attr.list].open_span, "unexpected token in attribute");
-    case Attribute::Style::NameValue: return CompileError::at(ts[attr.eq].span, "unexpected token in attribute");
-  }
-  return Status::success();
-}
-
+// `#[source]` and `#[backtrace]`, which take no arguments.
 Status record_marker(const TokenStream& ts, const Attribute& attr, const Attribute*& slot,
                      const char* duplicate_message) {
-  QUARVEL_TRY(expect_bare(ts, attr));
+  if (attr.style == Attribute::Style::List) {
+    return CompileError::at(ts[attr.list].open_span, "unexpected token in attribute");
+  }
+  if (attr.style == Attribute::Style::NameValue) {
+    return CompileError::at(ts[attr.eq].span, "unexpected token in attribute");
+  }
   if (slot != nullptr) return spanning_attribute(ts, attr, duplicate_message);
   slot = &attr;
   return Status::success();
@@ -219,8 +215,6 @@ Status get(const TokenStream& ts, const std::vector<Attribute>& attributes, Attr
 }
 
 namespace {
-
-bool is_string_literal(const Token& t) { return t.is_literal() && string_literal_value(t.text).has_value(); }
 
 // A macro fragment (`$msg:literal`, `$msg:expr`) arrives as an invisible
 // group around its tokens. Returns the token that such groups, each holding
@@ -285,7 +279,9 @@ Status parse_error_attribute(Attrs& attrs, const TokenStream& ts, const Attribut
     return parse_transparent(attrs, ts, attribute, first, c);
   }
   // Anything else that the groups wrap, and the groups themselves, is refused.
-  if (!is_string_literal(first)) return CompileError::at(c.error_span(), "expected string literal or `transparent`");
+  if (!first.is_literal() || !string_literal_value(first.text)) {
+    return CompileError::at(c.error_span(), "expected string literal or `transparent`");
+  }
   c.advance();
   return parse_display(attrs, ts, attribute, first, c);
 }

@@ -40,8 +40,9 @@ struct Attrs {
   const Attribute* from = nullptr;
   std::optional<TransparentAttr> transparent;
 
-  // The display's format literal span, else the transparent keyword span.
-  std::optional<Span> span() const;
+  // The display's format literal span, else the transparent keyword span,
+  // else `fallback`.
+  Span span_or(Span fallback) const;
 };
 
 // Reads one attribute list in order into `attrs`; the first malformed

@@ -46,21 +46,16 @@ bool ParamsInScope::mentions(const Type& written, unsigned depth) const {
 
 namespace {
 
-// The parameter's name as an argument: `'a`, `T` or `N`.
-void append_param_name(const TokenStream& ts, const GenericParam& param, TokenStream& out) {
-  out.push(ts[param.name]);
-  if (param.kind == GenericParam::Kind::Lifetime && param.name + 1 < ts.size()) out.push(ts[param.name + 1]);
-}
-
-// Appends the parameter's declaration and its name, each after a comma
-// unless it is the first.
+// Appends the parameter's declaration and its name as an argument (`'a`,
+// `T` or `N`), each after a comma unless it is the first.
 void append_param(const TokenStream& ts, const GenericParam& param, TokenStream& declarations, TokenStream& names) {
   if (!names.empty()) {
     declarations.punct(',', Spacing::Alone, Span::call_site());
     names.punct(',', Spacing::Alone, Span::call_site());
   }
   declarations.append(ts, param.declaration);
-  append_param_name(ts, param, names);
+  names.push(ts[param.name]);
+  if (param.kind == GenericParam::Kind::Lifetime && param.name + 1 < ts.size()) names.push(ts[param.name + 1]);
 }
 
 // `< #inner >`, or nothing when there are no parameters.

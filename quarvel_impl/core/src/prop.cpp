@@ -6,9 +6,6 @@ namespace quarvel {
 
 namespace {
 
-// A field named exactly `source` (not `r#source`, never a tuple field).
-bool is_named_source(const Field& field) { return field.member.is_named() && field.member.ident.text == "source"; }
-
 // The identifier of a helper attribute such as `#[source]`: its path is that
 // one identifier.
 Span helper_ident_span(const TokenStream& ts, const Attribute& attribute) {
@@ -16,31 +13,36 @@ Span helper_ident_span(const TokenStream& ts, const Attribute& attribute) {
   return ts[attribute.path.begin].span;
 }
 
-bool is_marked_from(const Field& field) { return field.attrs.from != nullptr; }
-bool is_marked_source(const Field& field) { return field.attrs.from || field.attrs.source; }
-bool is_marked_backtrace(const Field& field) { return field.attrs.backtrace != nullptr; }
-bool has_backtrace_type(const Field& field) { return field.is_backtrace(); }
+}  // namespace
 
-// The first field that `pred` holds for, or nullptr.
-const Field* first_field(const std::vector<Field>& fields, bool (*pred)(const Field&)) {
+const Field* from_field(const std::vector<Field>& fields) {
   for (const Field& field : fields) {
-    if (pred(field)) return &field;
+    if (field.attrs.from != nullptr) return &field;
   }
   return nullptr;
 }
 
-}  // namespace
-
-const Field* from_field(const std::vector<Field>& fields) { return first_field(fields, is_marked_from); }
-
+// A field marked `#[from]` or `#[source]`, else one named exactly `source`
+// (not `r#source`, never a tuple field).
 const Field* source_field(const std::vector<Field>& fields) {
-  if (const Field* marked = first_field(fields, is_marked_source)) return marked;
-  return first_field(fields, is_named_source);
+  for (const Field& field : fields) {
+    if (field.attrs.from != nullptr || field.attrs.source != nullptr) return &field;
+  }
+  for (const Field& field : fields) {
+    if (field.member.is_named() && field.member.ident.text == "source") return &field;
+  }
+  return nullptr;
 }
 
+// A field marked `#[backtrace]`, else one whose type is a `Backtrace`.
 const Field* backtrace_field(const std::vector<Field>& fields) {
-  if (const Field* marked = first_field(fields, is_marked_backtrace)) return marked;
-  return first_field(fields, has_backtrace_type);
+  for (const Field& field : fields) {
+    if (field.attrs.backtrace != nullptr) return &field;
+  }
+  for (const Field& field : fields) {
+    if (field.is_backtrace()) return &field;
+  }
+  return nullptr;
 }
 
 const Field* distinct_backtrace_field(const Field* backtrace, const Field* from) {

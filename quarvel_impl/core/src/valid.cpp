@@ -17,14 +17,6 @@ ErrorSlot at_attribute(const TokenStream& ts, const Attribute& attr, const char*
   return ErrorSlot(CompileError::spanning(ts, attr.range, message));
 }
 
-// The first field carrying `#[source]`, or nullptr.
-const Field* first_with_source_attr(const std::vector<Field>& fields) {
-  for (const Field& field : fields) {
-    if (field.attrs.source != nullptr) return &field;
-  }
-  return nullptr;
-}
-
 bool is_static_lifetime(const TokenStream& ts, uint32_t tick) { return lifetime_text(ts, tick) == "'static"; }
 
 bool contains_non_static_lifetime_at(const TokenStream& ts, const Type& written, unsigned depth);
@@ -77,8 +69,9 @@ Status check_fields_of(const TokenStream& ts, const Attrs& attrs, const std::vec
     if (fields.size() != 1) {
       return CompileError::spanning(ts, count_range, "#[error(transparent)] requires exactly one field");
     }
-    const Field* source = first_with_source_attr(fields);
-    if (source != nullptr) return at_attribute(*source->tokens, *source->attrs.source, source_message);
+    // The one field: `#[source]` on it is refused.
+    const Field& field = fields.front();
+    if (field.attrs.source != nullptr) return at_attribute(*field.tokens, *field.attrs.source, source_message);
   }
   QUARVEL_TRY(check_field_attrs(fields));
   for (const Field& field : fields) QUARVEL_TRY(field.validate());

@@ -312,14 +312,15 @@ TEST(GetAttrs, TransparentAndDisplayAreBothRecorded) {
   EXPECT_EQ(attrs->transparent->keyword_span, a.parsed.ts()[4].span);
   EXPECT_TRUE(a.parsed.ts()[4].is_ident("transparent"));
   // The display's literal wins the item span over the keyword.
-  EXPECT_EQ(attrs->span(), attrs->display->format.span);
+  EXPECT_EQ(attrs->span_or(Span::call_site()), attrs->display->format.span);
 }
 
 TEST(GetAttrs, SpanPrefersTheDisplayLiteralThenTheKeyword) {
   AttrsOf none("#[source]");
-  EXPECT_FALSE(none.get()->span().has_value());
+  const Span fallback = Span::of_input(1000);
+  EXPECT_EQ(none.get()->span_or(fallback), fallback);
   AttrsOf transparent("#[error(transparent)]");
-  EXPECT_EQ(transparent.get()->span(), transparent.parsed.ts()[4].span);
+  EXPECT_EQ(transparent.get()->span_or(fallback), transparent.parsed.ts()[4].span);
 }
 
 // Copies `ts`, turning every `__invisible(...)` into an invisible group with
