@@ -27,36 +27,35 @@ struct Field {
   Status validate() const;
 };
 
-struct Variant {
+// The fields of a struct or of a variant, and the roles they play.
+struct FieldList {
+  std::vector<Field> fields;
+
+  // Field roles (prop.cpp).
+  const Field* from_field() const;
+  const Field* source_field() const;
+  const Field* backtrace_field() const;
+  // The backtrace field unless it is the From field itself.
+  const Field* distinct_backtrace_field() const;
+};
+
+struct Variant : FieldList {
   const TokenStream* tokens = nullptr;  // the stream `decl` indexes into
   const VariantDecl* decl = nullptr;
   Attrs attrs;
   Token ident;
-  std::vector<Field> fields;
 
-  // Field roles (prop.cpp).
-  const Field* from_field() const;
-  const Field* source_field() const;
-  const Field* backtrace_field() const;
-  const Field* distinct_backtrace_field() const;
   // Validation (valid.cpp).
   Status validate() const;
 };
 
-struct Struct {
+struct Struct : FieldList {
   const ParsedDecl* decl = nullptr;
   Attrs attrs;
   Token ident;
   const Generics* generics = nullptr;
-  std::vector<Field> fields;
 
   const TokenStream& tokens() const { return *decl->tokens; }
-
-  // Field roles (prop.cpp).
-  const Field* from_field() const;
-  const Field* source_field() const;
-  const Field* backtrace_field() const;
-  const Field* distinct_backtrace_field() const;
   // Validation (valid.cpp).
   Status validate() const;
 };

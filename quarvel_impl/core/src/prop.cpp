@@ -15,15 +15,7 @@ Span helper_ident_span(const TokenStream& ts, const Attribute& attribute) {
 
 }  // namespace
 
-const Field* from_field(const std::vector<Field>& fields) {
-  for (const Field& field : fields) {
-    if (field.attrs.from != nullptr) return &field;
-  }
-  return nullptr;
-}
-
-// A field marked `#[from]` or `#[source]`, else one named exactly `source`
-// (not `r#source`, never a tuple field).
+// Not `r#source`, and never a tuple field.
 const Field* source_field(const std::vector<Field>& fields) {
   for (const Field& field : fields) {
     if (field.attrs.from != nullptr || field.attrs.source != nullptr) return &field;
@@ -34,8 +26,17 @@ const Field* source_field(const std::vector<Field>& fields) {
   return nullptr;
 }
 
+const Field* FieldList::from_field() const {
+  for (const Field& field : fields) {
+    if (field.attrs.from != nullptr) return &field;
+  }
+  return nullptr;
+}
+
+const Field* FieldList::source_field() const { return quarvel::source_field(fields); }
+
 // A field marked `#[backtrace]`, else one whose type is a `Backtrace`.
-const Field* backtrace_field(const std::vector<Field>& fields) {
+const Field* FieldList::backtrace_field() const {
   for (const Field& field : fields) {
     if (field.attrs.backtrace != nullptr) return &field;
   }
@@ -45,7 +46,9 @@ const Field* backtrace_field(const std::vector<Field>& fields) {
   return nullptr;
 }
 
-const Field* distinct_backtrace_field(const Field* backtrace, const Field* from) {
+const Field* FieldList::distinct_backtrace_field() const {
+  const Field* backtrace = backtrace_field();
+  const Field* from = from_field();
   if (backtrace && from && from->member == backtrace->member) return nullptr;
   return backtrace;
 }
@@ -64,20 +67,6 @@ Span Field::source_span() const {
   if (tokens && attrs.source) return helper_ident_span(*tokens, *attrs.source);
   if (tokens && attrs.from) return helper_ident_span(*tokens, *attrs.from);
   return member_span(member);
-}
-
-const Field* Struct::from_field() const { return quarvel::from_field(fields); }
-const Field* Struct::source_field() const { return quarvel::source_field(fields); }
-const Field* Struct::backtrace_field() const { return quarvel::backtrace_field(fields); }
-const Field* Struct::distinct_backtrace_field() const {
-  return quarvel::distinct_backtrace_field(backtrace_field(), from_field());
-}
-
-const Field* Variant::from_field() const { return quarvel::from_field(fields); }
-const Field* Variant::source_field() const { return quarvel::source_field(fields); }
-const Field* Variant::backtrace_field() const { return quarvel::backtrace_field(fields); }
-const Field* Variant::distinct_backtrace_field() const {
-  return quarvel::distinct_backtrace_field(backtrace_field(), from_field());
 }
 
 bool Enum::has_source() const {
