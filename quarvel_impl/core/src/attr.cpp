@@ -54,33 +54,29 @@ bool position_pair(std::string_view text, uint32_t& first, uint32_t& second) {
 }
 
 // `.N`: checks the literal and appends the binding `_N`.
-Status rewrite_integer_shorthand(Cursor& c, const Token& lit, const IntLiteral& value, TokenStream& out) {
+Status rewrite_integer_shorthand(const Token& lit, const IntLiteral& value, TokenStream& out) {
   if (!value.suffix.empty()) return CompileError::at(lit.span, "expected unsuffixed integer");
   if (!value.value || *value.value > UINT32_MAX) {
     return CompileError::at(lit.span, "number too large to fit in target type");
   }
-  c.advance();
-  c.advance();
   position_binding(static_cast<uint32_t>(*value.value), lit.span, out);
   return Status::success();
 }
 
-bool rewrite_float_shorthand(Cursor& c, const Token& lit, TokenStream& out) {
+bool rewrite_float_shorthand(const Token& lit, TokenStream& out) {
   uint32_t first = 0;
   uint32_t second = 0;
   if (!position_pair(lit.text, first, second)) return false;
-  c.advance();
-  c.advance();
   position_binding(first, lit.span, out);
   out.punct('.', Spacing::Alone, lit.span);
   out.literal(unsuffixed_int(second), lit.span);
   return true;
 }
 
-// At a `.` where an expression may begin: rewrites a field shorthand and
-// sets `rewritten` when it did (having consumed its tokens).
-Status rewrite_shorthand(Cursor& c, TokenStream& out, bool& rewritten) {
-  const Token* next = c.peek(1);
+// At a `.` where an expression may begin, followed by the token `next` (or
+// by nothing): rewrites a field shorthand and sets `rewritten` when it did,
+// the `.` and `next` then standing replaced.
+Status rewrite_shorthand(const Token* next, TokenStream& out, bool& rewritten) {
   if (next == nullptr) return Status::success();
   if (next->is_ident()) {
     if (!is_field_name(*next)) return Status::success();
@@ -88,8 +84,6 @@ Status rewrite_shorthand(Cursor& c, TokenStream& out, bool& rewritten) {
     // it a use of the field's local that resolves as its binding does.
     Token binding = *next;
     binding.span = binding.span.location_only();
-    c.advance();
-    c.advance();
     out.push(binding);
     rewritten = true;
     return Status::success();
@@ -97,58 +91,62 @@ Status rewrite_shorthand(Cursor& c, TokenStream& out, bool& rewritten) {
   if (!next->is_literal()) return Status::success();
   if (std::optional<IntLiteral> value = int_literal(next->text)) {
     rewritten = true;
-    return rewrite_integer_shorthand(c, *next, *value, out);
+    return rewrite_integer_shorthand(*next, *value, out);
   }
-  if (is_float_literal(next->text)) rewritten = rewrite_float_shorthand(c, *next, out);
+  if (is_float_literal(next->text)) rewritten = rewrite_float_shorthand(*next, out);
   return Status::success();
 }
 
-// A group whose copy is being written: where to resume in its parent.
-struct OpenGroup {
-  Cursor parent;
-  size_t handle;
-};
-
 }  // namespace
 
-// Walks the groups with an explicit stack, so deeply nested arguments cannot
-// exhaust the compiler's stack.
+// Walks the tokens in order, keeping the groups being copied on explicit
+// stacks rather than recursing, so deeply nested arguments cannot exhaust
+// the compiler's stack.
 Status parse_token_expr(Cursor input, bool begin_expr, TokenStream& out) {
   const TokenStream& ts = input.stream();
-  std::vector<OpenGroup> open;
-  Cursor c = input;
+  // For each group being copied, innermost last: where its contents end in
+  // `ts`, and the handle of its copy in `out` (streams stay far below 2^32
+  // tokens).
+  std::vector<uint32_t> ends;
+  std::vector<uint32_t> copies;
+  uint32_t i = input.pos();
   for (;;) {
-    if (c.eof()) {
-      if (open.empty()) break;
-      out.close_group(open.back().handle);
-      c = open.back().parent;
-      open.pop_back();
+    const uint32_t end = ends.empty() ? input.end() : ends.back();
+    if (i >= end) {
+      if (ends.empty()) break;
+      out.close_group(copies.back());
+      ends.pop_back();
+      copies.pop_back();
       begin_expr = false;
       continue;
     }
-    const Token& t = *c.peek();
+    const Token& t = ts[i];
     if (t.is_group(Delimiter::None)) {
-      out.append_tree(ts, c.advance());
+      out.append_tree(ts, i);
+      i = next_tree(ts, i);
       begin_expr = false;
       continue;
     }
     if (begin_expr && t.is_punct('.')) {
+      // A `.` is one token: what follows it at this level starts at i + 1.
       bool rewritten = false;
-      QUARVEL_TRY(rewrite_shorthand(c, out, rewritten));
+      QUARVEL_TRY(rewrite_shorthand(i + 1 < end ? &ts[i + 1] : nullptr, out, rewritten));
       if (rewritten) {
+        i += 2;  // the `.` and the identifier or literal after it
         begin_expr = false;
         continue;
       }
     }
     begin_expr = begins_expr_after(t);
     if (t.is_group()) {
-      const uint32_t group = c.advance();
-      open.push_back(OpenGroup{c, out.open_group(t.delimiter, t.span, t.open_span, t.close_span)});
-      c = Cursor::contents(ts, group);
+      copies.push_back(static_cast<uint32_t>(out.open_group(t.delimiter, t.span, t.open_span, t.close_span)));
+      ends.push_back(next_tree(ts, i));
+      ++i;
       begin_expr = true;
       continue;
     }
-    out.append_tree(ts, c.advance());
+    out.append_tree(ts, i);
+    i = next_tree(ts, i);
   }
   return Status::success();
 }
