@@ -19,36 +19,12 @@ ErrorSlot at_attribute(const TokenStream& ts, const Attribute& attr, const char*
 
 bool is_static_lifetime(const TokenStream& ts, uint32_t tick) { return lifetime_text(ts, tick) == "'static"; }
 
-bool contains_non_static_lifetime_at(const TokenStream& ts, const Type& written, unsigned depth);
-
 bool argument_has_non_static_lifetime(const TokenStream& ts, const GenericArgument& arg, unsigned depth) {
   switch (arg.kind) {
     case GenericArgument::Kind::Lifetime: return !is_static_lifetime(ts, arg.lifetime);
     case GenericArgument::Kind::Type:
-      return !arg.type.empty() && contains_non_static_lifetime_at(ts, arg.type.front(), depth + 1);
+      return !arg.type.empty() && contains_non_static_lifetime(ts, arg.type.front(), depth + 1);
     default: return false;  // constants, associated-type bindings and bounds are not examined
-  }
-}
-
-bool contains_non_static_lifetime_at(const TokenStream& ts, const Type& written, unsigned depth) {
-  // The parser never builds deeper types; stopping here keeps the recursion
-  // bounded even for a tree from elsewhere.
-  if (depth > kMaxNesting) return false;
-  const Type& ty = without_groups(written);
-  switch (ty.kind) {
-    case Type::Kind::Path: {
-      if (ty.path.segments.empty()) return false;
-      const PathSegment& last = ty.path.segments.back();
-      if (last.args_kind != PathSegment::Args::AngleBracketed) return false;
-      for (const GenericArgument& arg : last.args) {
-        if (argument_has_non_static_lifetime(ts, arg, depth)) return true;
-      }
-      return false;
-    }
-    case Type::Kind::Reference:
-      // Only the reference's own lifetime counts; the referenced type is not examined.
-      return ty.lifetime.has_value() && !is_static_lifetime(ts, *ty.lifetime);
-    default: return false;
   }
 }
 
@@ -95,8 +71,26 @@ Status check_distinct_from_type(const Variant& variant, StringSet& seen) {
 
 bool same_member(const Field& a, const Field& b) { return a.member == b.member; }
 
-bool contains_non_static_lifetime(const TokenStream& ts, const Type& ty) {
-  return contains_non_static_lifetime_at(ts, ty, 0);
+bool contains_non_static_lifetime(const TokenStream& ts, const Type& written, unsigned depth) {
+  // The parser never builds deeper types; stopping here keeps the recursion
+  // bounded even for a tree from elsewhere.
+  if (depth > kMaxNesting) return false;
+  const Type& ty = without_groups(written);
+  switch (ty.kind) {
+    case Type::Kind::Path: {
+      if (ty.path.segments.empty()) return false;
+      const PathSegment& last = ty.path.segments.back();
+      if (last.args_kind != PathSegment::Args::AngleBracketed) return false;
+      for (const GenericArgument& arg : last.args) {
+        if (argument_has_non_static_lifetime(ts, arg, depth)) return true;
+      }
+      return false;
+    }
+    case Type::Kind::Reference:
+      // Only the reference's own lifetime counts; the referenced type is not examined.
+      return ty.lifetime.has_value() && !is_static_lifetime(ts, *ty.lifetime);
+    default: return false;
+  }
 }
 
 namespace {

@@ -132,8 +132,6 @@ QUARVEL_INLINE size_t record_room(const Token& t) {
 // A guess of the encoded size: most output tokens are short identifiers and puncts.
 constexpr size_t kEncodedBytesPerOutputToken = 16;
 
-bool is_punct_char(uint8_t c) { return c != 0 && kPunctChars.find(static_cast<char>(c)) != std::string_view::npos; }
-
 // Reads one input token (without its contents) for stream slot `index`
 // into `t`, a fresh token; false when the bytes are malformed.
 bool read_input_token(Reader& r, uint32_t index, Token& t) {
@@ -149,7 +147,7 @@ bool read_input_token(Reader& r, uint32_t index, Token& t) {
       t.kind = TokenKind::Punct;
       uint8_t c = r.u8();
       uint8_t spacing = r.u8();
-      if (!is_punct_char(c) || spacing > 1) return false;
+      if (c == 0 || kPunctChars.find(static_cast<char>(c)) == std::string_view::npos || spacing > 1) return false;
       t.punct = static_cast<char>(c);
       t.spacing = spacing == 1 ? Spacing::Joint : Spacing::Alone;
       break;
