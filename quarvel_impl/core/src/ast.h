@@ -23,8 +23,6 @@ struct Field {
   // Field roles (prop.cpp).
   bool is_backtrace() const;
   Span source_span() const;
-  // Validation (valid.cpp).
-  Status validate() const;
 };
 
 // The fields of a struct or of a variant, and the roles they play.

@@ -50,7 +50,12 @@ Status check_fields_of(const TokenStream& ts, const Attrs& attrs, const std::vec
     if (field.attrs.source != nullptr) return at_attribute(*field.tokens, *field.attrs.source, source_message);
   }
   QUARVEL_TRY(check_field_attrs(fields));
-  for (const Field& field : fields) QUARVEL_TRY(field.validate());
+  for (const Field& field : fields) {
+    if (field.attrs.display) {
+      return at_attribute(*field.tokens, *field.attrs.display->attribute,
+                          "not expected here; the #[error(...)] attribute belongs on top of a struct or an enum variant");
+    }
+  }
   return Status::success();
 }
 
@@ -165,14 +170,6 @@ Status check_field_attrs(const std::vector<Field>& fields) {
     return CompileError::spanning(*source_or_from->tokens, source_or_from->ty->range,
                                   "non-static lifetimes are not allowed in the source of an error, because "
                                   "std::error::Error requires the source is dyn Error + 'static");
-  }
-  return Status::success();
-}
-
-Status Field::validate() const {
-  if (attrs.display) {
-    return at_attribute(*tokens, *attrs.display->attribute,
-                        "not expected here; the #[error(...)] attribute belongs on top of a struct or an enum variant");
   }
   return Status::success();
 }
