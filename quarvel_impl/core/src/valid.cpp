@@ -52,8 +52,9 @@ Status check_fields_of(const TokenStream& ts, const Attrs& attrs, const std::vec
   QUARVEL_TRY(check_field_attrs(fields));
   for (const Field& field : fields) {
     if (field.attrs.display) {
-      return at_attribute(*field.tokens, *field.attrs.display->attribute,
-                          "not expected here; the #[error(...)] attribute belongs on top of a struct or an enum variant");
+      return at_attribute(
+          *field.tokens, *field.attrs.display->attribute,
+          "not expected here; the #[error(...)] attribute belongs on top of a struct or an enum variant");
     }
   }
   return Status::success();
@@ -206,14 +207,30 @@ Status Enum::validate() const {
   return Status::success();
 }
 
-std::vector<const Variant*> variants_with_sound_from(const Enum& input) {
-  std::vector<const Variant*> sound;
+namespace {
+
+// Walks the variants with a From field whose impl is sound, in order: counts
+// them and, when `out` is given, writes them there.
+size_t collect_sound_from(const Enum& input, const Variant** out) {
   const bool needs_display = input.has_display();
   StringSet from_types;
+  size_t count = 0;
   for (const Variant& variant : input.variants) {
     if (variant.from_field() == nullptr || !check_variant(variant, needs_display)) continue;
-    if (check_distinct_from_type(variant, from_types)) sound.push_back(&variant);
+    if (!check_distinct_from_type(variant, from_types)) continue;
+    if (out != nullptr) out[count] = &variant;
+    ++count;
   }
+  return count;
+}
+
+}  // namespace
+
+// Two walks, the first to count: the list is made at its final size rather
+// than grown, which takes less code (this runs only for a rejected enum).
+std::vector<const Variant*> variants_with_sound_from(const Enum& input) {
+  std::vector<const Variant*> sound(collect_sound_from(input, nullptr));
+  collect_sound_from(input, sound.data());
   return sound;
 }
 

@@ -17,6 +17,9 @@ std::vector<uint8_t> encode_output(const TokenStream& output, const TokenStream&
 
 namespace {
 
+// The record kind of a token, by TokenKind.
+constexpr uint8_t kInputKindOf[] = {kInIdent, kInPunct, kInLiteral, kInGroup};
+
 // Bytes per token that an encoded input takes on average, with room to spare.
 constexpr size_t kEncodedBytesPerToken = 12;
 
@@ -36,22 +39,15 @@ std::vector<uint8_t> encode_input(const TokenStream& ts) {
   out.reserve(4 + ts.size() * kEncodedBytesPerToken);
   put_u32(out, static_cast<uint32_t>(ts.size()));
   for (const Token& t : ts) {
+    out.push_back(kInputKindOf[static_cast<size_t>(t.kind)]);
     switch (t.kind) {
       case TokenKind::Ident:
-        out.push_back(kInIdent);
-        put_text(out, t.text);
-        break;
+      case TokenKind::Literal: put_text(out, t.text); break;
       case TokenKind::Punct:
-        out.push_back(kInPunct);
         out.push_back(static_cast<uint8_t>(t.punct));
         out.push_back(t.spacing == Spacing::Joint ? 1 : 0);
         break;
-      case TokenKind::Literal:
-        out.push_back(kInLiteral);
-        put_text(out, t.text);
-        break;
       case TokenKind::Group:
-        out.push_back(kInGroup);
         out.push_back(static_cast<uint8_t>(t.delimiter));
         put_u32(out, t.group_len);
         break;
