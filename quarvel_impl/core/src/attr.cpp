@@ -27,8 +27,6 @@ constexpr std::string_view kExprKeywords[] = {
 // a compound operator counts).
 constexpr std::string_view kExprPuncts = "+&!^,/=><|%;*-";
 
-bool is_field_name(const Token& t) { return t.is_ident() && t.text != "_" && !is_keyword(t.text); }
-
 bool begins_expr_after(const Token& t) {
   if (t.is_punct()) return kExprPuncts.find(t.punct) != std::string_view::npos;
   if (!t.is_ident()) return false;
@@ -79,12 +77,12 @@ bool rewrite_float_shorthand(const Token& lit, TokenStream& out) {
 Status rewrite_shorthand(const Token* next, TokenStream& out, bool& rewritten) {
   if (next == nullptr) return Status::success();
   if (next->is_ident()) {
-    if (!is_field_name(*next)) return Status::success();
+    // A field name: neither `_` nor a keyword.
+    if (next->text == "_" || is_keyword(next->text)) return Status::success();
     // Marked location-only: shorthand expansion, which knows the fields, makes
     // it a use of the field's local that resolves as its binding does.
-    Token binding = *next;
-    binding.span = binding.span.location_only();
-    out.push(binding);
+    out.push(*next);
+    out[out.size() - 1].span = next->span.location_only();
     rewritten = true;
     return Status::success();
   }
@@ -172,7 +170,7 @@ ErrorSlot spanning_attribute(const TokenStream& ts, const Attribute& attr, const
   return ErrorSlot(CompileError::spanning(ts, attr.range, message));
 }
 
-// `#[source]` and `#[backtrace]`, which take no arguments.
+// `#[source]`, `#[backtrace]` and `#[from]`, which take no arguments.
 Status record_marker(const TokenStream& ts, const Attribute& attr, const Attribute*& slot,
                      const char* duplicate_message) {
   if (attr.style == Attribute::Style::List) {
@@ -186,20 +184,15 @@ Status record_marker(const TokenStream& ts, const Attribute& attr, const Attribu
   return Status::success();
 }
 
-Status record_from(const TokenStream& ts, const Attribute& attr, Attrs& attrs) {
-  // `#[from(...)]` and `#[from = ...]` belong to other derives.
-  if (attr.style != Attribute::Style::Path) return Status::success();
-  if (attrs.from != nullptr) return spanning_attribute(ts, attr, "duplicate #[from] attribute");
-  attrs.from = &attr;
-  return Status::success();
-}
-
 Status record_attribute(const TokenStream& ts, const Attribute& attr, Attrs& attrs) {
   switch (helper_of(ts, attr)) {
     case Helper::Error: return parse_error_attribute(attrs, ts, attr);
     case Helper::Source: return record_marker(ts, attr, attrs.source, "duplicate #[source] attribute");
     case Helper::Backtrace: return record_marker(ts, attr, attrs.backtrace, "duplicate #[backtrace] attribute");
-    case Helper::From: return record_from(ts, attr, attrs);
+    case Helper::From:
+      // `#[from(...)]` and `#[from = ...]` belong to other derives.
+      if (attr.style != Attribute::Style::Path) return Status::success();
+      return record_marker(ts, attr, attrs.from, "duplicate #[from] attribute");
     case Helper::None: break;
   }
   return Status::success();

@@ -27,9 +27,8 @@ void position_binding(uint32_t index, Span location, TokenStream& out) {
 
 void binding_use(const Member& member, Span location, TokenStream& out) {
   if (!member.is_named()) return position_binding(member.index, location, out);
-  Token use = member.ident;
-  if (location != member.ident.span) use.span = location.location_only();
-  out.push(use);
+  out.push(member.ident);
+  if (location != member.ident.span) out[out.size() - 1].span = location.location_only();
 }
 
 }  // namespace quarvel
