@@ -33,8 +33,8 @@ Status read_attrs_and_fields(const TokenStream& ts, const std::vector<Attribute>
       field.member.index = static_cast<uint32_t>(i);
       field.member.span = position_span;
     }
-    field.ty = &decl.ty;
-    field.mentions_type_param = scope.intersects(decl.ty);
+    field.ty = decl.ty;
+    field.mentions_type_param = scope.intersects(*decl.ty);
   }
   return Status::success();
 }

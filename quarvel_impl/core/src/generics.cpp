@@ -19,8 +19,8 @@ bool ParamsInScope::intersects(const Type& ty) const {
 namespace {
 
 bool is_bare_ident_path(const Type& ty) {
-  return ty.qself.empty() && !ty.path.leading_colon && ty.path.segments.size() == 1 &&
-         ty.path.segments.front().args_kind == PathSegment::Args::None;
+  return !ty.has_qself && !ty.leading_colon && segments(ty).size() == 1 &&
+         segments(ty).front().args_kind == PathSegment::Args::None;
 }
 
 }  // namespace
@@ -33,12 +33,11 @@ bool ParamsInScope::mentions(const Type& written, unsigned depth) const {
   if (depth > kMaxNesting) return false;
   const Type& ty = without_groups(written);
   if (ty.kind != Type::Kind::Path) return false;
-  if (is_bare_ident_path(ty) && type_param_names_.contains((*ts_)[ty.path.segments.front().ident].text)) return true;
-  for (const PathSegment& segment : ty.path.segments) {
+  if (is_bare_ident_path(ty) && type_param_names_.contains((*ts_)[segments(ty).front().ident].text)) return true;
+  for (const PathSegment& segment : segments(ty)) {
     if (segment.args_kind != PathSegment::Args::AngleBracketed) continue;
-    for (const GenericArgument& arg : segment.args) {
-      if (arg.kind != GenericArgument::Kind::Type || arg.type.empty()) continue;
-      if (mentions(arg.type.front(), depth + 1)) return true;
+    for (const GenericArgument& arg : arguments(segment)) {
+      if (is_type(arg) && mentions(arg, depth + 1)) return true;
     }
   }
   return false;

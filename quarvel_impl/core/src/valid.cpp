@@ -20,12 +20,9 @@ ErrorSlot at_attribute(const TokenStream& ts, const Attribute& attr, const char*
 bool is_static_lifetime(const TokenStream& ts, uint32_t tick) { return lifetime_text(ts, tick) == "'static"; }
 
 bool argument_has_non_static_lifetime(const TokenStream& ts, const GenericArgument& arg, unsigned depth) {
-  switch (arg.kind) {
-    case GenericArgument::Kind::Lifetime: return !is_static_lifetime(ts, arg.lifetime);
-    case GenericArgument::Kind::Type:
-      return !arg.type.empty() && contains_non_static_lifetime(ts, arg.type.front(), depth + 1);
-    default: return false;  // constants, associated-type bindings and bounds are not examined
-  }
+  if (arg.kind == GenericArgument::Kind::Lifetime) return !is_static_lifetime(ts, *arg.lifetime);
+  // Constants, associated-type bindings and bounds are not examined.
+  return is_type(arg) && contains_non_static_lifetime(ts, arg, depth + 1);
 }
 
 // How many fields a struct or variant with a `#[from]` field may have: a
@@ -84,10 +81,10 @@ bool contains_non_static_lifetime(const TokenStream& ts, const Type& written, un
   const Type& ty = without_groups(written);
   switch (ty.kind) {
     case Type::Kind::Path: {
-      if (ty.path.segments.empty()) return false;
-      const PathSegment& last = ty.path.segments.back();
+      if (segments(ty).empty()) return false;
+      const PathSegment& last = segments(ty).back();
       if (last.args_kind != PathSegment::Args::AngleBracketed) return false;
-      for (const GenericArgument& arg : last.args) {
+      for (const GenericArgument& arg : arguments(last)) {
         if (argument_has_non_static_lifetime(ts, arg, depth)) return true;
       }
       return false;
