@@ -44,13 +44,6 @@ bool small_position(std::string_view text, uint32_t& position) {
   return true;
 }
 
-// `.0.1` reaches us as `.` and the float `0.1`: splits it into two positions.
-bool position_pair(std::string_view text, uint32_t& first, uint32_t& second) {
-  size_t dot = text.find('.');
-  if (dot == std::string_view::npos || text.find('.', dot + 1) != std::string_view::npos) return false;
-  return small_position(text.substr(0, dot), first) && small_position(text.substr(dot + 1), second);
-}
-
 // `.N`: checks the literal and appends the binding `_N`.
 Status rewrite_integer_shorthand(const Token& lit, const IntLiteral& value, TokenStream& out) {
   if (!value.suffix.empty()) return CompileError::at(lit.span, "expected unsuffixed integer");
@@ -61,10 +54,14 @@ Status rewrite_integer_shorthand(const Token& lit, const IntLiteral& value, Toke
   return Status::success();
 }
 
+// `.0.1` reaches us as `.` and the float `0.1`: splits it into two positions.
 bool rewrite_float_shorthand(const Token& lit, TokenStream& out) {
+  const std::string_view text = lit.text;
+  const size_t dot = text.find('.');
+  if (dot == std::string_view::npos || text.find('.', dot + 1) != std::string_view::npos) return false;
   uint32_t first = 0;
   uint32_t second = 0;
-  if (!position_pair(lit.text, first, second)) return false;
+  if (!small_position(text.substr(0, dot), first) || !small_position(text.substr(dot + 1), second)) return false;
   position_binding(first, lit.span, out);
   out.punct('.', Spacing::Alone, lit.span);
   out.literal(unsuffixed_int(second), lit.span);

@@ -4,17 +4,6 @@
 
 namespace quarvel {
 
-namespace {
-
-// The identifier of a helper attribute such as `#[source]`: its path is that
-// one identifier.
-Span helper_ident_span(const TokenStream& ts, const Attribute& attribute) {
-  if (attribute.path.empty() || attribute.path.begin >= ts.size()) return Span::call_site();
-  return ts[attribute.path.begin].span;
-}
-
-}  // namespace
-
 // Not `r#source`, and never a tuple field.
 const Field* source_field(const std::vector<Field>& fields) {
   for (const Field& field : fields) {
@@ -63,10 +52,13 @@ bool type_is_backtrace(const TokenStream& ts, const Type& written) {
 
 bool Field::is_backtrace() const { return tokens && ty && type_is_backtrace(*tokens, *ty); }
 
+// The identifier of the `#[source]` (else `#[from]`) attribute, whose path is
+// that one identifier; else the member's span.
 Span Field::source_span() const {
-  if (tokens && attrs.source) return helper_ident_span(*tokens, *attrs.source);
-  if (tokens && attrs.from) return helper_ident_span(*tokens, *attrs.from);
-  return member_span(member);
+  const Attribute* marker = attrs.source != nullptr ? attrs.source : attrs.from;
+  if (tokens == nullptr || marker == nullptr) return member_span(member);
+  if (marker->path.empty() || marker->path.begin >= tokens->size()) return Span::call_site();
+  return (*tokens)[marker->path.begin].span;
 }
 
 bool Enum::has_source() const {

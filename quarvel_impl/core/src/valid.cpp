@@ -17,7 +17,11 @@ ErrorSlot at_attribute(const TokenStream& ts, const Attribute& attr, const char*
   return ErrorSlot(CompileError::spanning(ts, attr.range, message));
 }
 
-bool is_static_lifetime(const TokenStream& ts, uint32_t tick) { return lifetime_text(ts, tick) == "'static"; }
+// A `'` and the identifier `static`: the lifetime that lifetime_text spells
+// `'static`, read without building its text.
+bool is_static_lifetime(const TokenStream& ts, uint32_t tick) {
+  return uint64_t{tick} + 1 < ts.size() && ts[tick].is_punct('\'') && ts[tick + 1].is_ident("static");
+}
 
 bool argument_has_non_static_lifetime(const TokenStream& ts, const GenericArgument& arg, unsigned depth) {
   if (arg.kind == GenericArgument::Kind::Lifetime) return !is_static_lifetime(ts, *arg.lifetime);
