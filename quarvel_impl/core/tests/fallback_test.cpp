@@ -173,9 +173,10 @@ TEST(Derive, FromImplsOnlyWhenTheModelWasBuilt) {
 
 TEST(Derive, TheModelPassesTheFirstErrorUp) {
   ParsedSource p("struct S(#[error(transparent, x)] u8);");
-  Result<Input> input = Input::from_parsed(p.decl);
-  ASSERT_FALSE(input.ok());
-  EXPECT_EQ(input.error().message(), "unexpected token");
+  Input input;
+  Status read = Input::from_parsed(p.decl, input);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error().message(), "unexpected token");
   EXPECT_EQ(compile_errors(derive(p.decl)), 1);
 }
 
@@ -183,9 +184,10 @@ TEST(Derive, AcceptedDeclarationsGetNoCompileError) {
   for (const char* decl : {"#[error(\"x\")] struct S;", "#[error(transparent)] struct S(std::io::Error);",
                            "enum E { #[error(\"a\")] A, #[error(\"b {0}\")] B(u8) }"}) {
     ParsedSource p(decl);
-    Result<Input> input = Input::from_parsed(p.decl);
-    ASSERT_TRUE(input.ok()) << decl << ": " << input.error().message();
-    Status valid = input->validate();
+    Input input;
+    Status read = Input::from_parsed(p.decl, input);
+    ASSERT_TRUE(read.ok()) << decl << ": " << read.error().message();
+    Status valid = input.validate();
     EXPECT_TRUE(valid.ok()) << decl << ": " << valid.error().message();
     EXPECT_EQ(compile_errors(derive(p.decl)), 0) << decl;
   }
