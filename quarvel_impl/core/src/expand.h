@@ -32,8 +32,9 @@ struct FromImpl {
 };
 void from_impl(const FromImpl& impl, TokenStream& out);
 TokenStream impl_enum(const Enum& input);
-// The `From` impls of the given variants of `input`, as impl_enum writes them.
-void enum_from_impls(const Enum& input, const std::vector<const Variant*>& variants, TokenStream& out);
+// The `From` impls of the variants of `input` at the given indices, as
+// impl_enum writes them.
+void enum_from_impls(const Enum& input, const std::vector<uint32_t>& variants, TokenStream& out);
 
 // Helpers shared by the generators. Each appends to `out`.
 const Type* type_parameter_of_option(const TokenStream& ts, const Type& written);

@@ -270,11 +270,12 @@ void from_impls(const EnumItem& item, TokenStream& out) {
 }  // namespace enum_parts
 }  // namespace
 
-void enum_from_impls(const Enum& input, const std::vector<const Variant*>& variants, TokenStream& out) {
+void enum_from_impls(const Enum& input, const std::vector<uint32_t>& variants, TokenStream& out) {
   const SplitGenerics split = split_for_impl(input.tokens(), *input.generics);
-  for (const Variant* variant : variants) {
-    const Field* from = variant->from_field();
-    if (from) from_impl({split, input.ident, &variant->ident, *from, variant->distinct_backtrace_field()}, out);
+  for (const uint32_t index : variants) {
+    const Variant& variant = input.variants[index];
+    const Field* from = variant.from_field();
+    if (from) from_impl({split, input.ident, &variant.ident, *from, variant.distinct_backtrace_field()}, out);
   }
 }
 

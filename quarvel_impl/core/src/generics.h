@@ -35,14 +35,23 @@ class InferredBounds {
   TokenStream augment_where_clause(const TokenStream& ts, const Generics& generics) const;
 
  private:
-  struct Entry {
-    std::string type_text;
-    TokenStream type;
-    StringSet bound_texts;
-    TokenStream bounds;  // `+`-separated
-  };
-  std::vector<Entry> entries_;     // in insertion order
-  std::vector<uint32_t> by_text_;  // indices into entries_, sorted by type text
+  // The entry of the type, added when it is new.
+  uint32_t entry_for(const TokenStream& ty);
+  std::string_view type_text(size_t entry) const;
+
+  // The types and the bounds live in one stream, each a range of it, and
+  // every list is a flat array of indices: plain arrays of types the core
+  // uses anyway cost no code of their own.
+  TokenStream tokens_;             // each type, then each of its new bounds, as inserted
+  std::vector<TokenRange> types_;  // per entry, in insertion order
+  std::string type_texts_;         // the entries' type texts one after another
+  std::vector<uint32_t> type_text_ends_;
+  std::vector<uint32_t> by_text_;  // entry indices, sorted by type text
+  std::vector<uint32_t> first_bounds_;  // per entry, its first bound in bounds_
+  std::vector<uint32_t> last_bounds_;   // per entry, its latest bound in bounds_
+  std::vector<TokenRange> bounds_;      // in insertion order
+  std::vector<uint32_t> next_bounds_;   // per bound, the next of the same entry (0: none)
+  StringSet bound_keys_;                // "<entry index>:<bound text>"
 };
 
 // An item's generics as they appear in an impl header.

@@ -1,36 +1,64 @@
 #include "generics.h"
 
 #include "syntax/printer.h"
-#include "syntax/quote.h"
 
 namespace quarvel {
 
-void InferredBounds::insert(const TokenStream& ty, const TokenStream& bound) {
-  std::string text = to_text(ty);
-  const std::string_view key = text;
-  // The first entry whose type text is not less than `key`.
+namespace {
+
+// Copies all of `from` to the end of `to` and returns where it landed.
+TokenRange append_range(TokenStream& to, const TokenStream& from) {
+  const auto begin = static_cast<uint32_t>(to.size());
+  to.append(from);
+  return {begin, static_cast<uint32_t>(to.size())};
+}
+
+}  // namespace
+
+std::string_view InferredBounds::type_text(size_t entry) const {
+  const uint32_t begin = entry == 0 ? 0 : type_text_ends_[entry - 1];
+  return std::string_view(type_texts_).substr(begin, type_text_ends_[entry] - begin);
+}
+
+uint32_t InferredBounds::entry_for(const TokenStream& ty) {
+  const std::string text = to_text(ty);
+  // The first entry whose type text is not less than `text`.
   size_t low = 0;
   size_t high = by_text_.size();
   while (low < high) {
     const size_t mid = low + (high - low) / 2;
-    if (std::string_view(entries_[by_text_[mid]].type_text).compare(key) < 0) {
+    if (type_text(by_text_[mid]).compare(text) < 0) {
       low = mid + 1;
     } else {
       high = mid;
     }
   }
-  if (low == by_text_.size() || !TokenText::same_bytes(entries_[by_text_[low]].type_text, key)) {
-    // Inserted at `low` by hand: a push and a shift, where std::vector's
-    // insert would bring in code of its own.
-    by_text_.push_back(0);
-    for (size_t i = by_text_.size() - 1; i > low; --i) by_text_[i] = by_text_[i - 1];
-    by_text_[low] = static_cast<uint32_t>(entries_.size());
-    entries_.push_back(Entry{std::move(text), ty, StringSet(), TokenStream()});
+  if (low < by_text_.size() && TokenText::same_bytes(type_text(by_text_[low]), text)) return by_text_[low];
+  const auto entry = static_cast<uint32_t>(types_.size());
+  // Inserted at `low` by hand: a push and a shift, where std::vector's
+  // insert would bring in code of its own.
+  by_text_.push_back(0);
+  for (size_t i = by_text_.size() - 1; i > low; --i) by_text_[i] = by_text_[i - 1];
+  by_text_[low] = entry;
+  types_.push_back(append_range(tokens_, ty));
+  type_texts_ += text;
+  type_text_ends_.push_back(static_cast<uint32_t>(type_texts_.size()));
+  return entry;
+}
+
+void InferredBounds::insert(const TokenStream& ty, const TokenStream& bound) {
+  const uint32_t entry = entry_for(ty);
+  if (!bound_keys_.insert(std::to_string(uint64_t{entry}) + ':' + to_text(bound))) return;
+  const auto index = static_cast<uint32_t>(bounds_.size());
+  bounds_.push_back(append_range(tokens_, bound));
+  next_bounds_.push_back(0);
+  if (entry == first_bounds_.size()) {  // the entry's first bound
+    first_bounds_.push_back(uint32_t{index});
+    last_bounds_.push_back(uint32_t{index});
+  } else {
+    next_bounds_[last_bounds_[entry]] = index;
+    last_bounds_[entry] = index;
   }
-  Entry& entry = entries_[by_text_[low]];
-  if (!entry.bound_texts.insert(to_text(bound))) return;
-  if (!entry.bounds.empty()) entry.bounds.punct('+', Spacing::Alone, Span::call_site());
-  entry.bounds.append(bound);
 }
 
 TokenStream InferredBounds::augment_where_clause(const TokenStream& ts, const Generics& generics) const {
@@ -41,7 +69,7 @@ TokenStream InferredBounds::augment_where_clause(const TokenStream& ts, const Ge
 
 void InferredBounds::augment_where_clause(const TokenStream& ts, const Generics& generics, TokenStream& out) const {
   const WhereClause& own = generics.where_clause;
-  if (entries_.empty()) {
+  if (types_.empty()) {
     if (own.present && !own.predicates.empty()) out.append(ts, own.range);
     return;
   }
@@ -55,10 +83,18 @@ void InferredBounds::augment_where_clause(const TokenStream& ts, const Generics&
   } else {
     out.ident("where", Span::call_site());
   }
-  for (const Entry& entry : entries_) {
+  // One predicate per entry: `#ty : #bound + #bound ...`.
+  for (size_t entry = 0; entry < types_.size(); ++entry) {
     if (!separated) out.punct(',', Spacing::Alone, Span::call_site());
-    static constexpr auto kPredicate = QUARVEL_TEMPLATE("#ty : #bounds");
-    quote(out, kPredicate, Span::call_site(), {{"ty", entry.type}, {"bounds", entry.bounds}});
+    out.append(tokens_, types_[entry]);
+    out.punct(':', Spacing::Alone, Span::call_site());
+    bool any_bound_tokens = false;
+    for (uint32_t bound = first_bounds_[entry];; bound = next_bounds_[bound]) {
+      if (any_bound_tokens) out.punct('+', Spacing::Alone, Span::call_site());
+      out.append(tokens_, bounds_[bound]);
+      any_bound_tokens = any_bound_tokens || !bounds_[bound].empty();
+      if (next_bounds_[bound] == 0) break;
+    }
     separated = false;
   }
 }

@@ -208,30 +208,16 @@ Status Enum::validate() const {
   return Status::success();
 }
 
-namespace {
-
-// Walks the variants with a From field whose impl is sound, in order: counts
-// them and, when `out` is given, writes them there.
-size_t collect_sound_from(const Enum& input, const Variant** out) {
+std::vector<uint32_t> variants_with_sound_from(const Enum& input) {
   const bool needs_display = input.has_display();
   StringSet from_types;
-  size_t count = 0;
-  for (const Variant& variant : input.variants) {
+  std::vector<uint32_t> sound;
+  for (size_t i = 0; i < input.variants.size(); ++i) {
+    const Variant& variant = input.variants[i];
     if (variant.from_field() == nullptr || !check_variant(variant, needs_display)) continue;
     if (!check_distinct_from_type(variant, from_types)) continue;
-    if (out != nullptr) out[count] = &variant;
-    ++count;
+    sound.push_back(static_cast<uint32_t>(i));
   }
-  return count;
-}
-
-}  // namespace
-
-// Two walks, the first to count: the list is made at its final size rather
-// than grown, which takes less code (this runs only for a rejected enum).
-std::vector<const Variant*> variants_with_sound_from(const Enum& input) {
-  std::vector<const Variant*> sound(collect_sound_from(input, nullptr));
-  collect_sound_from(input, sound.data());
   return sound;
 }
 

@@ -3,6 +3,7 @@
 // methods of the model records (ast.h).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "ast.h"
@@ -20,6 +21,7 @@ bool contains_non_static_lifetime(const TokenStream& ts, const Type& written, un
 // enum is rejected for something else: each passes every rule of its own,
 // and converts from a type that no earlier one of them converts from. The
 // fallback emits their impls, so that `?` into the enum keeps compiling.
-std::vector<const Variant*> variants_with_sound_from(const Enum& input);
+// Gives their indices in `input.variants`, in order.
+std::vector<uint32_t> variants_with_sound_from(const Enum& input);
 
 }  // namespace quarvel
