@@ -31,7 +31,6 @@ class InferredBounds {
   void insert(const TokenStream& ty, const TokenStream& bound);
   // The item's where-clause followed by one predicate per inserted type;
   // nothing at all when both are empty.
-  void augment_where_clause(const TokenStream& ts, const Generics& generics, TokenStream& out) const;
   TokenStream augment_where_clause(const TokenStream& ts, const Generics& generics) const;
 
  private:

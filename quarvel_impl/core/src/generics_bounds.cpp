@@ -48,7 +48,10 @@ uint32_t InferredBounds::entry_for(const TokenStream& ty) {
 
 void InferredBounds::insert(const TokenStream& ty, const TokenStream& bound) {
   const uint32_t entry = entry_for(ty);
-  if (!bound_keys_.insert(std::to_string(uint64_t{entry}) + ':' + to_text(bound))) return;
+  std::string key = std::to_string(uint64_t{entry});
+  key += ':';
+  key += to_text(bound);
+  if (!bound_keys_.insert(key)) return;
   const auto index = static_cast<uint32_t>(bounds_.size());
   bounds_.push_back(append_range(tokens_, bound));
   next_bounds_.push_back(0);
@@ -62,16 +65,11 @@ void InferredBounds::insert(const TokenStream& ty, const TokenStream& bound) {
 }
 
 TokenStream InferredBounds::augment_where_clause(const TokenStream& ts, const Generics& generics) const {
-  TokenStream out;
-  augment_where_clause(ts, generics, out);
-  return out;
-}
-
-void InferredBounds::augment_where_clause(const TokenStream& ts, const Generics& generics, TokenStream& out) const {
   const WhereClause& own = generics.where_clause;
+  TokenStream out;
   if (types_.empty()) {
     if (own.present && !own.predicates.empty()) out.append(ts, own.range);
-    return;
+    return out;
   }
   // The user's where-clause as written, or the keyword; no separator is
   // needed before the first predicate when it ended in a comma (or holds
@@ -97,6 +95,7 @@ void InferredBounds::augment_where_clause(const TokenStream& ts, const Generics&
     }
     separated = false;
   }
+  return out;
 }
 
 }  // namespace quarvel

@@ -557,6 +557,26 @@ TEST(InferredBounds, EmptyCollectorLeavesOwnWhereClauseOrNothing) {
   EXPECT_TRUE(bounds.augment_where_clause(without.tokens(), *without.as_struct().generics).empty());
 }
 
+TEST(InferredBounds, JoinsTheOwnWhereClauseWithOneSeparator) {
+  struct Case {
+    const char* item;
+    const char* where;
+  };
+  const Case cases[] = {
+      {"struct S<T> where T: Clone { a: T }", "where T: Clone , T : ::core::fmt::Debug + Send"},
+      {"struct S<T> where T: Clone, { a: T }", "where T: Clone, T : ::core::fmt::Debug + Send"},
+      {"struct S<T> where { a: T }", "where T : ::core::fmt::Debug + Send"},
+  };
+  for (const Case& c : cases) {
+    Model model(c.item);
+    ASSERT_TRUE(model.ok()) << c.item;
+    InferredBounds bounds;
+    bounds.insert(testing::tokens("T"), testing::tokens("::core::fmt::Debug"));
+    bounds.insert(testing::tokens("T"), testing::tokens("Send"));
+    EXPECT_TOKENS(bounds.augment_where_clause(model.tokens(), *model.as_struct().generics), c.where) << c.item;
+  }
+}
+
 // --- helpers -----------------------------------------------------------------
 
 struct OptionCase {
