@@ -41,16 +41,16 @@ class InferredBounds {
   // The types and the bounds live in one stream, each a range of it, and
   // every list is a flat array of indices: plain arrays of types the core
   // uses anyway cost no code of their own.
-  TokenStream tokens_;             // each type, then each of its new bounds, as inserted
-  std::vector<TokenRange> types_;  // per entry, in insertion order
-  std::string type_texts_;         // the entries' type texts one after another
-  std::vector<uint32_t> type_text_ends_;
-  std::vector<uint32_t> by_text_;  // entry indices, sorted by type text
-  std::vector<uint32_t> first_bounds_;  // per entry, its first bound in bounds_
-  std::vector<uint32_t> last_bounds_;   // per entry, its latest bound in bounds_
-  std::vector<TokenRange> bounds_;      // in insertion order
-  std::vector<uint32_t> next_bounds_;   // per bound, the next of the same entry (0: none)
-  StringSet bound_keys_;                // "<entry index>:<bound text>"
+  TokenStream tokens_;                    // each type, then each of its new bounds, as inserted
+  std::vector<TokenRange> types_;         // per entry, in insertion order
+  std::string type_texts_;                // the entries' type texts one after another
+  std::vector<uint32_t> type_text_ends_;  // per entry, where its text ends in type_texts_
+  std::vector<uint32_t> by_text_;         // entry indices, sorted by type text
+  std::vector<uint32_t> first_bounds_;    // per entry, its first bound in bounds_
+  std::vector<uint32_t> last_bounds_;     // per entry, its latest bound in bounds_
+  std::vector<TokenRange> bounds_;        // in insertion order
+  std::vector<uint32_t> next_bounds_;     // per bound, the next of the same entry (0: none)
+  StringSet bound_keys_;                  // "<entry index>:<bound text>"
 };
 
 // An item's generics as they appear in an impl header.
