@@ -70,71 +70,42 @@ Trait trait_of_spec(std::string_view spec) {
   }
 }
 
-// Field positions by member: names by their text, positions by number.
-// Sorted vectors rather than maps: two allocations instead of one per field.
-// The first field of a name wins.
-class MemberMap {
+// Finds fields by member. A name is looked up in the named fields' positions,
+// kept sorted by name (a binary search, the first field of a name only); a
+// number is a tuple field's position, which the field's member repeats.
+class FieldLookup {
  public:
-  explicit MemberMap(const std::vector<Field>& fields) {
+  explicit FieldLookup(const std::vector<Field>& fields) : fields_(fields) {
     for (size_t i = 0; i < fields.size(); ++i) {
-      const Member& member = fields[i].member;
-      auto position = static_cast<uint32_t>(i);
-      if (member.is_named()) {
-        const std::string_view name = member.ident.text.view();
-        const size_t at = name_slot(name);
-        if (at == by_name_.size() || by_name_[at].name != name) {
-          by_name_.insert(by_name_.begin() + static_cast<std::ptrdiff_t>(at), Named{name, position});
-        }
-      } else {
-        const size_t at = index_slot(member.index);
-        if (at == by_index_.size() || by_index_[at].index != member.index) {
-          by_index_.insert(by_index_.begin() + static_cast<std::ptrdiff_t>(at), Indexed{member.index, position});
-        }
-      }
+      if (!fields[i].member.is_named()) continue;
+      const size_t at = name_slot(name_at(i));
+      if (at < by_name_.size() && name_at(by_name_[at]) == name_at(i)) continue;
+      by_name_.insert(by_name_.begin() + static_cast<std::ptrdiff_t>(at), static_cast<uint32_t>(i));
     }
   }
 
   std::optional<uint32_t> find_name(std::string_view name) const {
     const size_t at = name_slot(name);
-    if (at == by_name_.size() || by_name_[at].name != name) return std::nullopt;
-    return by_name_[at].position;
+    if (at == by_name_.size() || name_at(by_name_[at]) != name) return std::nullopt;
+    return by_name_[at];
   }
   std::optional<uint32_t> find_index(uint32_t index) const {
-    const size_t at = index_slot(index);
-    if (at == by_index_.size() || by_index_[at].index != index) return std::nullopt;
-    return by_index_[at].position;
+    if (index >= fields_.size()) return std::nullopt;
+    const Member& member = fields_[index].member;
+    if (member.is_named() || member.index != index) return std::nullopt;
+    return index;
   }
 
  private:
-  struct Named {
-    std::string_view name;  // the field's identifier text
-    uint32_t position;
-  };
-  struct Indexed {
-    uint32_t index;
-    uint32_t position;
-  };
+  std::string_view name_at(size_t position) const { return fields_[position].member.ident.text.view(); }
 
-  // The first entry not less than the key (binary searches).
+  // The first entry whose name is not less than `name`.
   size_t name_slot(std::string_view name) const {
     size_t low = 0;
     size_t high = by_name_.size();
     while (low < high) {
       const size_t mid = low + (high - low) / 2;
-      if (by_name_[mid].name < name) {
-        low = mid + 1;
-      } else {
-        high = mid;
-      }
-    }
-    return low;
-  }
-  size_t index_slot(uint32_t index) const {
-    size_t low = 0;
-    size_t high = by_index_.size();
-    while (low < high) {
-      const size_t mid = low + (high - low) / 2;
-      if (by_index_[mid].index < index) {
+      if (name_at(by_name_[mid]) < name) {
         low = mid + 1;
       } else {
         high = mid;
@@ -143,28 +114,16 @@ class MemberMap {
     return low;
   }
 
-  std::vector<Named> by_name_;     // sorted by name
-  std::vector<Indexed> by_index_;  // sorted by index
+  const std::vector<Field>& fields_;
+  std::vector<uint32_t> by_name_;  // positions of named fields, sorted by name
 };
 
-// The names bound so far in a display's arguments.
-class BoundNames {
- public:
-  // Starts with the names that the display's own arguments bind (`name = value`).
-  explicit BoundNames(const TokenStream& args) {
-    if (args.empty()) return;
-    Cursor input(args);
-    Result<FmtArguments> found = explicit_named_args(input);
-    if (!found.ok()) return;
-    names_ = std::move(found->named);
-  }
-
-  // Adds `name`; false when it was bound already.
-  bool insert(std::string_view name) { return names_.insert(name); }
-
- private:
-  StringSet names_;
-};
+// The names that the display's own arguments bind (`name = value`).
+StringSet explicitly_bound_names(const TokenStream& args) {
+  if (args.empty()) return {};
+  Cursor input(args);
+  return explicit_named_args(input).named;
+}
 
 bool ends_with_comma(const TokenStream& args) {
   if (args.empty()) return false;
@@ -181,12 +140,19 @@ struct PlaceholderName {
   std::optional<uint32_t> position;  // the field's position, when it names one
 };
 
+// Whether use `a` sorts before use `b`: by field position, then by trait.
+bool use_precedes(const std::pair<uint32_t, Trait>& a, const std::pair<uint32_t, Trait>& b) {
+  return a.first < b.first || (a.first == b.first && a.second < b.second);
+}
+
 // Adds `use` to a sorted, duplicate-free list of (field position, trait).
 void insert_use(std::vector<std::pair<uint32_t, Trait>>& uses, std::pair<uint32_t, Trait> use) {
   size_t at = uses.size();
-  while (at > 0 && use < uses[at - 1]) --at;  // placeholders mostly come in field order
+  while (at > 0 && use_precedes(use, uses[at - 1])) --at;  // placeholders mostly come in field order
   if (at > 0 && uses[at - 1] == use) return;
-  uses.insert(uses.begin() + static_cast<std::ptrdiff_t>(at), use);
+  uses.push_back(use);
+  for (size_t i = uses.size() - 1; i > at; --i) uses[i] = uses[i - 1];
+  uses[at] = use;
 }
 
 // How a placeholder's argument is bound: the local as it is, or through the
@@ -205,8 +171,8 @@ class ShorthandRewrite {
   ShorthandRewrite(Display& display, const std::vector<Field>& fields)
       : display_(display),
         fields_(fields),
-        members_(fields),
-        bound_names_(display.args),
+        fields_by_member_(fields),
+        bound_names_(explicitly_bound_names(display.args)),
         literal_span_(display.format.span),
         trailing_comma_(ends_with_comma(display.args)) {
     new_args_.reserve(display.args.size() + kArgumentTokensPerDisplay);
@@ -246,44 +212,37 @@ class ShorthandRewrite {
  private:
   // Handles the text right after a single `{`; false to stop the rewrite.
   bool placeholder(std::string_view& remaining) {
-    std::optional<PlaceholderName> name;
-    char c = remaining[0];
-    if (is_ascii_digit(c)) {
+    PlaceholderName name;
+    if (is_ascii_digit(remaining[0])) {
       std::string_view digits = take_int(remaining);
       std::optional<uint32_t> index = parse_position(digits);
       if (!index) return false;
-      std::optional<uint32_t> position = members_.find_index(*index);
-      if (!position) {
+      name.position = fields_by_member_.find_index(*index);
+      if (!name.position) {
         // Stays a positional reference to the macro's own arguments.
         output_.append(digits);
         return true;
       }
-      name = PlaceholderName{"_" + std::to_string(*index), position};
+      name.local = "_" + unsuffixed_int(*index);
     } else if (starts_ident(remaining)) {
       std::string_view ident = take_ident(remaining);
       if (!is_identifier_text(ident)) return false;
-      name = PlaceholderName{std::string(ident), members_.find_name(ident)};
+      name.local = ident;
+      name.position = fields_by_member_.find_name(ident);
     } else {
       return true;  // not a shorthand: the text is copied as it is
     }
     BindingForm form = BindingForm::Plain;
-    if (name->position) {
-      std::optional<Trait> trait = record_use(*name->position, remaining);
-      if (!trait) return false;
-      if (*trait == Trait::Display) form = BindingForm::Adapter;
+    if (name.position) {
+      // The trait asked for by the format spec between the name and the `}`.
+      const size_t close = remaining.find('}');
+      if (close == std::string_view::npos) return false;
+      const Trait trait = trait_of_spec(remaining.substr(0, close));
+      insert_use(uses_, {*name.position, trait});
+      if (trait == Trait::Display) form = BindingForm::Adapter;
     }
-    bind(*name, form);
+    bind(name, form);
     return true;
-  }
-
-  // Records the trait asked for by the format spec between the name and the
-  // `}`, and returns it; nullopt when no `}` follows.
-  std::optional<Trait> record_use(uint32_t position, std::string_view remaining) {
-    size_t close = remaining.find('}');
-    if (close == std::string_view::npos) return std::nullopt;
-    Trait trait = trait_of_spec(remaining.substr(0, close));
-    insert_use(uses_, {position, trait});
-    return trait;
   }
 
   // Writes the binding's name into the format string and appends its
@@ -293,29 +252,21 @@ class ShorthandRewrite {
   // binds is never bound again.
   void bind(const PlaceholderName& name, BindingForm form) {
     std::string binding = starts_with(name.local, "r#") ? "r_" + name.local.substr(2) : name.local;
-    const BindingForm* first = first_form(binding);
-    if (first == nullptr) {
-      output_.append(binding);
-      if (!bound_names_.insert(binding)) return;
-      first_forms_.emplace_back(binding, form);
-    } else if (*first == form) {
-      output_.append(binding);
-      return;
-    } else {
+    const BindingForm other = form == BindingForm::Plain ? BindingForm::Adapter : BindingForm::Plain;
+    if (first_bound_as(other).contains(binding)) {
       binding = second_binding_name(binding, form);
       output_.append(binding);
       if (!bound_names_.insert(binding)) return;
+    } else {
+      output_.append(binding);
+      if (first_bound_as(form).contains(binding) || !bound_names_.insert(binding)) return;
+      first_bound_as(form).insert(binding);
     }
     append_binding(binding, name, form);
   }
 
-  // The form in which `binding` was first bound, or nullptr.
-  const BindingForm* first_form(std::string_view binding) const {
-    for (const auto& entry : first_forms_) {
-      if (entry.first == binding) return &entry.second;
-    }
-    return nullptr;
-  }
+  // The names first bound in `form`, under their own name.
+  StringSet& first_bound_as(BindingForm form) { return form == BindingForm::Adapter ? first_adapter_ : first_plain_; }
 
   // `, binding = local`, with `.as_display()` for the adapter form.
   void append_binding(const std::string& binding, const PlaceholderName& name, BindingForm form) {
@@ -361,16 +312,16 @@ class ShorthandRewrite {
 
   Display& display_;
   const std::vector<Field>& fields_;
-  MemberMap members_;
-  BoundNames bound_names_;
+  FieldLookup fields_by_member_;
+  StringSet bound_names_;
   Span literal_span_;
   std::string output_;
   TokenStream new_args_;
   bool trailing_comma_ = false;
   std::vector<std::pair<uint32_t, Trait>> uses_;  // sorted, no duplicates
-  // The form in which each binding name was first bound, in first-use order
-  // (a display binds few names).
-  std::vector<std::pair<std::string, BindingForm>> first_forms_;
+  // The names bound under their own name, by the form of that first binding.
+  StringSet first_plain_;
+  StringSet first_adapter_;
   bool adapter_ = false;
 };
 
@@ -432,27 +383,19 @@ void expand_shorthand(Display& display, const std::vector<Field>& fields) {
   if (rewrite.run(*value)) rewrite.complete();
 }
 
-Result<FmtArguments> explicit_named_args(Cursor& input) {
+FmtArguments explicit_named_args(Cursor& input) {
+  FmtArguments found;
   Cursor exact = input;
-  Result<FmtArguments> found = try_explicit_named_args(exact);
-  if (found.ok()) {
+  if (try_explicit_named_args(exact, found).ok()) {
     input.advance_to(exact);
     return found;
   }
-  Cursor lexical = input;
-  found = fallback_explicit_named_args(lexical);
-  if (found.ok()) {
-    input.advance_to(lexical);
-    return found;
-  }
-  input.skip_to_end();
-  return FmtArguments{};
+  return fallback_explicit_named_args(input);
 }
 
 // Walks the arguments one by one. The syntax layer has no full expression
 // parser (`expr_parser_is_full`), so each argument is skipped by the scanner.
-Result<FmtArguments> try_explicit_named_args(Cursor& input) {
-  FmtArguments found;
+Status try_explicit_named_args(Cursor& input, FmtArguments& found) {
   while (!input.eof()) {
     if (!input.eat_punct(',')) return CompileError::at(input.error_span(), "expected `,`");
     if (input.eof()) break;
@@ -463,11 +406,11 @@ Result<FmtArguments> try_explicit_named_args(Cursor& input) {
     }
     QUARVEL_TRY(scan_expr(input));
   }
-  return found;
+  return Status::success();
 }
 
 // Finds `, name =` among the top-level tokens, whatever surrounds it.
-Result<FmtArguments> fallback_explicit_named_args(Cursor& input) {
+FmtArguments fallback_explicit_named_args(Cursor& input) {
   FmtArguments found;
   while (!input.eof()) {
     if (input.peek_punct(',')) {
