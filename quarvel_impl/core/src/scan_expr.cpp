@@ -1,8 +1,6 @@
 #include "scan_expr.h"
 
 #include <cstdint>
-#include <initializer_list>
-#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -33,6 +31,7 @@ enum class Test : uint8_t {
   ExprStart,          // a token that can begin an expression; consumes nothing
   Always,             // consumes nothing
   ArgumentEnd,        // the end of the tokens or a `,`; consumes nothing
+  End,                // closes a table; never tested
 };
 
 enum class Action : uint8_t {
@@ -74,13 +73,14 @@ enum class Table : uint8_t {
 
 struct ScanRule {
   Test test;
-  std::string_view text;  // Word and Symbol only
-  Action action;
+  std::string_view text = {};  // Word and Symbol only
+  Action action = Action::Accept;
   Table next = Table::INIT;  // Goto only
 };
 
 // Each table lists its rules in priority order: the first test that
-// succeeds fires its action. One rule a line: the layout is the table.
+// succeeds fires its action. One rule a line: the layout is the table; the
+// `{End}` line closes it.
 // clang-format off
 namespace tables {
 
@@ -118,6 +118,7 @@ constexpr ScanRule INIT[] = {
     {LifetimeToken, {}, Goto, T::LABEL},
     {LiteralToken, {}, Goto, T::POSTFIX},
     {RequirePath, {}, Goto, T::PATH},
+    {End},
 };
 
 // After a complete operand.
@@ -132,6 +133,7 @@ constexpr ScanRule POSTFIX[] = {
     {InnerBraceGroup, {}, Goto, T::IF_THEN},
     {AnyGroup, {}, Goto, T::POSTFIX},
     {ArgumentEnd, {}, Accept},
+    {End},
 };
 
 // After a path.
@@ -140,6 +142,7 @@ constexpr ScanRule PATH[] = {
     {Symbol, "!", Goto, T::INIT},
     {InnerBraceGroup, {}, Goto, T::IF_THEN},
     {Always, {}, Goto, T::POSTFIX},
+    {End},
 };
 
 // After a `.`.
@@ -147,11 +150,13 @@ constexpr ScanRule DOT[] = {
     {Word, "await", Goto, T::POSTFIX},
     {PlainIdent, {}, Goto, T::METHOD},
     {LiteralToken, {}, Goto, T::POSTFIX},
+    {End},
 };
 
 // After a field or method name.
 constexpr ScanRule METHOD[] = {
     {OptionalTurbofish, {}, Goto, T::POSTFIX},
+    {End},
 };
 
 // After `..`.
@@ -162,6 +167,7 @@ constexpr ScanRule RANGE[] = {
     {InnerBraceGroup, {}, Goto, T::IF_THEN},
     {ArgumentEnd, {}, Accept},
     {Always, {}, Goto, T::INIT},
+    {End},
 };
 
 // After `&`.
@@ -169,6 +175,7 @@ constexpr ScanRule REFERENCE[] = {
     {Word, "mut", Goto, T::INIT},
     {Word, "raw", Goto, T::RAW},
     {Always, {}, Goto, T::INIT},
+    {End},
 };
 
 // After `&raw`.
@@ -176,11 +183,13 @@ constexpr ScanRule RAW[] = {
     {Word, "const", Goto, T::INIT},
     {Word, "mut", Goto, T::INIT},
     {Always, {}, Goto, T::POSTFIX},
+    {End},
 };
 
 // A block must follow.
 constexpr ScanRule BLOCK[] = {
     {BraceGroup, {}, Goto, T::POSTFIX},
+    {End},
 };
 
 // After `async`.
@@ -188,12 +197,14 @@ constexpr ScanRule ASYNC[] = {
     {Word, "move", Goto, T::ASYNC},
     {Symbol, "|", Goto, T::CLOSURE_ARGS},
     {BraceGroup, {}, Goto, T::POSTFIX},
+    {End},
 };
 
 // After `const`.
 constexpr ScanRule CONST[] = {
     {Symbol, "|", Goto, T::CLOSURE_ARGS},
     {BraceGroup, {}, Goto, T::POSTFIX},
+    {End},
 };
 
 // Closure qualifiers and `for<...>` lifetimes before the argument list.
@@ -204,29 +215,34 @@ constexpr ScanRule CLOSURE[] = {
     {Symbol, ">", Goto, T::CLOSURE},
     {Symbol, "|", Goto, T::CLOSURE_ARGS},
     {LifetimeToken, {}, Goto, T::CLOSURE},
+    {End},
 };
 
 // Inside a closure's argument list.
 constexpr ScanRule CLOSURE_ARGS[] = {
     {Symbol, "|", Goto, T::CLOSURE_RET},
     {AnyTree, {}, Goto, T::CLOSURE_ARGS},
+    {End},
 };
 
 // After the closing `|`.
 constexpr ScanRule CLOSURE_RET[] = {
     {Symbol, "->", Goto, T::RET_TYPE},
     {Always, {}, Goto, T::INIT},
+    {End},
 };
 
 // After `->`.
 constexpr ScanRule RET_TYPE[] = {
     {RequireType, {}, Goto, T::BLOCK},
+    {End},
 };
 
 // After `for`.
 constexpr ScanRule FOR[] = {
     {Symbol, "<", Goto, T::CLOSURE},
     {Always, {}, Goto, T::PATTERN},
+    {End},
 };
 
 // Inside a pattern, after `let` or `for`.
@@ -246,24 +262,28 @@ constexpr ScanRule PATTERN[] = {
     {Symbol, "|", Goto, T::PATTERN},
     {LiteralToken, {}, Goto, T::PATTERN},
     {RequirePath, {}, Goto, T::PATTERN},
+    {End},
 };
 
 // After the block of an `if`, `while`, `match` or `for` construct.
 constexpr ScanRule IF_THEN[] = {
     {Word, "else", Goto, T::IF_ELSE},
     {Always, {}, Leave},
+    {End},
 };
 
 // After `else`.
 constexpr ScanRule IF_ELSE[] = {
     {Word, "if", Goto, T::INIT},
     {BraceGroup, {}, Leave},
+    {End},
 };
 
 // After `break`.
 constexpr ScanRule BREAK_LABEL[] = {
     {LifetimeToken, {}, Goto, T::BREAK_VALUE},
     {Always, {}, Goto, T::BREAK_VALUE},
+    {End},
 };
 
 // After `break` and its optional label.
@@ -271,81 +291,75 @@ constexpr ScanRule BREAK_VALUE[] = {
     {InnerBraceGroup, {}, Goto, T::IF_THEN},
     {ExprStart, {}, Goto, T::INIT},
     {Always, {}, Goto, T::POSTFIX},
+    {End},
 };
 
 // After `continue`.
 constexpr ScanRule CONTINUE[] = {
     {LifetimeToken, {}, Goto, T::POSTFIX},
     {Always, {}, Goto, T::POSTFIX},
+    {End},
 };
 
 // After `return` or `yield`.
 constexpr ScanRule RETURN[] = {
     {ExprStart, {}, Goto, T::INIT},
     {Always, {}, Goto, T::POSTFIX},
+    {End},
 };
 
 // After `#`.
 constexpr ScanRule ATTRIBUTE[] = {
     {AnyGroup, {}, Goto, T::INIT},
+    {End},
 };
 
 // After a lifetime at the start of an operand.
 constexpr ScanRule LABEL[] = {
     {Symbol, ":", Goto, T::INIT},
+    {End},
 };
 
 // After `as`.
 constexpr ScanRule CAST[] = {
     {RequireType, {}, Goto, T::POSTFIX},
+    {End},
 };
 
 }  // namespace tables
 // clang-format on
 
-// The rules of one table, as a range for a range-based for.
-struct Rules {
-  const ScanRule* first;
-  const ScanRule* last;
-  const ScanRule* begin() const { return first; }
-  const ScanRule* end() const { return last; }
-};
-
-template <size_t N>
-constexpr Rules rules_in(const ScanRule (&table)[N]) {
-  return {table, table + N};
-}
-
-constexpr Rules rules_of(Table table) {
+// The first rule of a table.
+const ScanRule* rules_of(Table table) {
   switch (table) {
-    case Table::INIT: return rules_in(tables::INIT);
-    case Table::POSTFIX: return rules_in(tables::POSTFIX);
-    case Table::PATH: return rules_in(tables::PATH);
-    case Table::DOT: return rules_in(tables::DOT);
-    case Table::METHOD: return rules_in(tables::METHOD);
-    case Table::RANGE: return rules_in(tables::RANGE);
-    case Table::REFERENCE: return rules_in(tables::REFERENCE);
-    case Table::RAW: return rules_in(tables::RAW);
-    case Table::BLOCK: return rules_in(tables::BLOCK);
-    case Table::ASYNC: return rules_in(tables::ASYNC);
-    case Table::CONST: return rules_in(tables::CONST);
-    case Table::CLOSURE: return rules_in(tables::CLOSURE);
-    case Table::CLOSURE_ARGS: return rules_in(tables::CLOSURE_ARGS);
-    case Table::CLOSURE_RET: return rules_in(tables::CLOSURE_RET);
-    case Table::FOR: return rules_in(tables::FOR);
-    case Table::PATTERN: return rules_in(tables::PATTERN);
-    case Table::IF_THEN: return rules_in(tables::IF_THEN);
-    case Table::IF_ELSE: return rules_in(tables::IF_ELSE);
-    case Table::BREAK_LABEL: return rules_in(tables::BREAK_LABEL);
-    case Table::BREAK_VALUE: return rules_in(tables::BREAK_VALUE);
-    case Table::CONTINUE: return rules_in(tables::CONTINUE);
-    case Table::RETURN: return rules_in(tables::RETURN);
-    case Table::RET_TYPE: return rules_in(tables::RET_TYPE);
-    case Table::ATTRIBUTE: return rules_in(tables::ATTRIBUTE);
-    case Table::LABEL: return rules_in(tables::LABEL);
-    case Table::CAST: return rules_in(tables::CAST);
+    case Table::INIT: return tables::INIT;
+    case Table::POSTFIX: return tables::POSTFIX;
+    case Table::PATH: return tables::PATH;
+    case Table::DOT: return tables::DOT;
+    case Table::METHOD: return tables::METHOD;
+    case Table::RANGE: return tables::RANGE;
+    case Table::REFERENCE: return tables::REFERENCE;
+    case Table::RAW: return tables::RAW;
+    case Table::BLOCK: return tables::BLOCK;
+    case Table::ASYNC: return tables::ASYNC;
+    case Table::CONST: return tables::CONST;
+    case Table::CLOSURE: return tables::CLOSURE;
+    case Table::CLOSURE_ARGS: return tables::CLOSURE_ARGS;
+    case Table::CLOSURE_RET: return tables::CLOSURE_RET;
+    case Table::FOR: return tables::FOR;
+    case Table::PATTERN: return tables::PATTERN;
+    case Table::IF_THEN: return tables::IF_THEN;
+    case Table::IF_ELSE: return tables::IF_ELSE;
+    case Table::BREAK_LABEL: return tables::BREAK_LABEL;
+    case Table::BREAK_VALUE: return tables::BREAK_VALUE;
+    case Table::CONTINUE: return tables::CONTINUE;
+    case Table::RETURN: return tables::RETURN;
+    case Table::RET_TYPE: return tables::RET_TYPE;
+    case Table::ATTRIBUTE: return tables::ATTRIBUTE;
+    case Table::LABEL: return tables::LABEL;
+    case Table::CAST: return tables::CAST;
   }
-  return rules_in(tables::INIT);
+  return tables::INIT;
 }
 
 // Longest first, so that a prefix never hides the operator it starts.
@@ -374,23 +388,21 @@ unsigned literal_length(const Cursor& c) {
   return 0;
 }
 
-// `op` at the cursor, not starting any of the longer operators `longer`.
-bool peek_op_alone(const Cursor& c, std::string_view op, std::initializer_list<std::string_view> longer) {
-  if (!c.peek_op(op)) return false;
-  for (std::string_view l : longer) {
-    if (c.peek_op(l)) return false;
-  }
-  return true;
-}
-
+// A prefix operator, a group, a literal, a lifetime, a path start or an
+// identifier other than `as`; an operator counts only when it does not
+// start a longer one (`-` but not `-=` or `->`).
 bool can_begin_expression(const Cursor& c) {
   const Token* t = c.peek(0);
   if (!t) return false;
   if (t->is_ident()) return !t->is_ident("as");
   if (is_delimited_group(t) || literal_length(c) > 0 || c.peek_lifetime()) return true;
-  return peek_op_alone(c, "!", {"!="}) || peek_op_alone(c, "-", {"-=", "->"}) || peek_op_alone(c, "*", {"*="}) ||
-         peek_op_alone(c, "|", {"|="}) || peek_op_alone(c, "&", {"&="}) || c.peek_op("..") ||
-         peek_op_alone(c, "<", {"<=", "<<="}) || c.peek_op("::") || c.peek_punct('#');
+  if (c.peek_op("!")) return !c.peek_op("!=");
+  if (c.peek_op("-")) return !c.peek_op("-=") && !c.peek_op("->");
+  if (c.peek_op("*")) return !c.peek_op("*=");
+  if (c.peek_op("|")) return !c.peek_op("|=");
+  if (c.peek_op("&")) return !c.peek_op("&=");
+  if (c.peek_op("<")) return !c.peek_op("<=") && !c.peek_op("<<=");
+  return c.peek_op("..") || c.peek_op("::") || c.peek_punct('#');
 }
 
 // Consumes `count` trees when `hit`.
@@ -407,14 +419,12 @@ Outcome take_infix_operator(Cursor& c) {
   return Outcome::Missed;
 }
 
-// Runs a parser function for a required piece. A success that consumed
-// nothing counts as a failure, so that no table can spin in place.
-template <class Parse>
-Outcome require(Cursor& c, std::optional<CompileError>& error, Parse parse) {
-  uint32_t before = c.pos();
-  auto parsed = parse(c);
-  if (!parsed.ok()) {
-    error = std::move(parsed).error();
+// Checks the run of a parser function for a required piece, started at
+// `before`: its error fails the scan, and so does a success that consumed
+// nothing, so that no table can spin in place.
+Outcome required(const Cursor& c, uint32_t before, ErrorSlot&& failed, Status& error) {
+  if (!failed.empty()) {
+    error = Status(std::move(failed));
     return Outcome::Failed;
   }
   if (c.pos() == before) {
@@ -424,8 +434,9 @@ Outcome require(Cursor& c, std::optional<CompileError>& error, Parse parse) {
   return Outcome::Matched;
 }
 
-Outcome run_test(const ScanRule& rule, Cursor& c, unsigned depth, std::optional<CompileError>& error) {
+Outcome run_test(const ScanRule& rule, Cursor& c, unsigned depth, Status& error) {
   const Token* next = c.peek(0);
+  const uint32_t before = c.pos();
   switch (rule.test) {
     case Test::Word: return take_if(c, next && next->is_ident(rule.text));
     case Test::Symbol: return matched_if(c.eat_op(rule.text));
@@ -440,14 +451,15 @@ Outcome run_test(const ScanRule& rule, Cursor& c, unsigned depth, std::optional<
       unsigned length = literal_length(c);
       return take_if(c, length > 0, length);
     }
-    case Test::RequirePath: return require(c, error, [](Cursor& cursor) { return parse_expr_path(cursor); });
+    case Test::RequirePath: return required(c, before, parse_expr_path(c).take_error(), error);
     case Test::OptionalTurbofish:
       if (!c.peek_op("::")) return Outcome::Matched;
-      return require(c, error, [](Cursor& cursor) { return parse_angle_arguments(cursor, true); });
-    case Test::RequireType: return require(c, error, [](Cursor& cursor) { return parse_type(cursor, false); });
+      return required(c, before, parse_angle_arguments(c, true).take_error(), error);
+    case Test::RequireType: return required(c, before, parse_type(c, false).take_error(), error);
     case Test::ExprStart: return matched_if(can_begin_expression(c));
     case Test::Always: return Outcome::Matched;
     case Test::ArgumentEnd: return matched_if(!next || next->is_punct(','));
+    case Test::End: return Outcome::Missed;
   }
   return Outcome::Missed;
 }
@@ -461,12 +473,12 @@ Status scan_expr(Cursor& input) {
   unsigned depth = 0;
   for (;;) {
     const ScanRule* fired = nullptr;
-    std::optional<CompileError> error;
-    for (const ScanRule& rule : rules_of(table)) {
-      Outcome outcome = run_test(rule, input, depth, error);
-      if (outcome == Outcome::Failed) return std::move(*error);
+    Status error;
+    for (const ScanRule* rule = rules_of(table); rule->test != Test::End; ++rule) {
+      Outcome outcome = run_test(*rule, input, depth, error);
+      if (outcome == Outcome::Failed) return error;
       if (outcome == Outcome::Matched) {
-        fired = &rule;
+        fired = rule;
         break;
       }
     }
