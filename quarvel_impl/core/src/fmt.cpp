@@ -19,16 +19,16 @@ namespace {
 size_t ident_char_length(std::string_view text, size_t pos) {
   const auto byte = static_cast<unsigned char>(text[pos]);
   if (byte < 0x80) return is_xid_continue(byte) ? 1 : 0;
-  std::optional<Utf8Char> c = decode_utf8(text, pos);
-  return c && is_xid_continue(c->code) ? c->length : 0;
+  const Utf8Char c = decode_utf8(text, pos);
+  return c.length != 0 && is_xid_continue(c.code) ? c.length : 0;
 }
 
 // Whether a placeholder name starts at the front of `text`: `_` or an
 // XID_Start character, as a Rust identifier does.
 bool starts_ident(std::string_view text) {
   if (text[0] == '_') return true;
-  std::optional<Utf8Char> c = decode_utf8(text, 0);
-  return c && is_xid_start(c->code);
+  const Utf8Char c = decode_utf8(text, 0);
+  return c.length != 0 && is_xid_start(c.code);
 }
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
@@ -161,7 +161,9 @@ enum class BindingForm : uint8_t { Plain, Adapter };
 
 // The name of a binding's second form, when one name is formatted both ways.
 std::string second_binding_name(std::string_view binding, BindingForm form) {
-  return std::string(form == BindingForm::Adapter ? "__display_" : "__plain_") + std::string(binding);
+  std::string name = form == BindingForm::Adapter ? "__display_" : "__plain_";
+  name.append(binding.data(), binding.size());
+  return name;
 }
 
 // One run of the rewrite over a format string. `run` returns false when the
@@ -227,7 +229,7 @@ class ShorthandRewrite {
     } else if (starts_ident(remaining)) {
       std::string_view ident = take_ident(remaining);
       if (!is_identifier_text(ident)) return false;
-      name.local = ident;
+      name.local.assign(ident.data(), ident.size());
       name.position = fields_by_member_.find_name(ident);
     } else {
       return true;  // not a shorthand: the text is copied as it is
@@ -251,7 +253,8 @@ class ShorthandRewrite {
   // one that needs the other form binds a second name. A name the user
   // binds is never bound again.
   void bind(const PlaceholderName& name, BindingForm form) {
-    std::string binding = starts_with(name.local, "r#") ? "r_" + name.local.substr(2) : name.local;
+    std::string binding = name.local;
+    if (starts_with(binding, "r#")) binding[1] = '_';  // `r#type` binds `r_type`
     const BindingForm other = form == BindingForm::Plain ? BindingForm::Adapter : BindingForm::Plain;
     if (first_bound_as(other).contains(binding)) {
       binding = second_binding_name(binding, form);

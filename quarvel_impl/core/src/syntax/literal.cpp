@@ -33,15 +33,16 @@ void append_utf8(std::string& out, uint32_t code) {
   }
 }
 
-void append_hex(std::string& out, uint32_t value) {
+// Appends `value` in `base` (10 or 16, lower-case digits), without leading zeros.
+void append_number(std::string& out, uint64_t value, unsigned base) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  char buffer[8];
-  int n = 0;
+  char buffer[20];  // the decimal digits of the largest value
+  size_t start = sizeof(buffer);
   do {
-    buffer[n++] = kDigits[value & 0xF];
-    value >>= 4;
-  } while (value != 0 && n < 8);
-  while (n > 0) out += buffer[--n];
+    buffer[--start] = kDigits[value % base];
+    value /= base;
+  } while (value != 0);
+  out.append(buffer + start, sizeof(buffer) - start);
 }
 
 // Characters that a string literal spells as `\u{..}` rather than as
@@ -68,9 +69,9 @@ const char* short_escape(uint32_t code) {
 // True when `text` is empty or a single identifier (a literal suffix).
 bool is_suffix(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
-    std::optional<Utf8Char> c = decode_utf8(text, i);
-    if (!c || !(i == 0 ? is_ident_start(c->code) : is_ident_continue(c->code))) return false;
-    i += c->length;
+    const Utf8Char c = decode_utf8(text, i);
+    if (c.length == 0 || !(i == 0 ? is_ident_start(c.code) : is_ident_continue(c.code))) return false;
+    i += c.length;
   }
   return true;
 }
@@ -81,9 +82,9 @@ bool is_valid_utf8(std::string_view text) {
       ++i;
       continue;
     }
-    std::optional<Utf8Char> c = decode_utf8(text, i);
-    if (!c) return false;
-    i += c->length;
+    const size_t length = decode_utf8(text, i).length;
+    if (length == 0) return false;
+    i += length;
   }
   return true;
 }
@@ -101,43 +102,56 @@ bool append_raw_body(std::string& out, std::string_view body) {
   return true;
 }
 
-std::optional<std::string> raw_string_value(std::string_view text) {
-  size_t i = 1;  // past `r`
-  while (i < text.size() && text[i] == '#') ++i;
-  size_t hashes = i - 1;
-  if (i >= text.size() || text[i] != '"') return std::nullopt;
-  std::string closing = "\"" + std::string(hashes, '#');
-  size_t close = text.find(closing, i + 1);
-  if (close == std::string_view::npos) return std::nullopt;
-  if (!is_suffix(text.substr(close + closing.size()))) return std::nullopt;
-  std::string value;
-  if (!append_raw_body(value, text.substr(i + 1, close - i - 1))) return std::nullopt;
-  return value;
+// The first `"` at or after `from` that `hashes` hashes follow: the end of a
+// raw string's body; npos when there is none.
+size_t raw_string_close(std::string_view text, size_t from, size_t hashes) {
+  for (size_t quote = text.find('"', from); quote != std::string_view::npos; quote = text.find('"', quote + 1)) {
+    size_t n = 0;
+    while (n < hashes && quote + 1 + n < text.size() && text[quote + 1 + n] == '#') ++n;
+    if (n == hashes) return quote;
+  }
+  return std::string_view::npos;
 }
 
+// Reads a raw string (`r"..."`, `r#"..."#`) into `value`; false when malformed.
+bool read_raw_string(std::string_view text, std::string& value) {
+  size_t i = 1;  // past `r`
+  while (i < text.size() && text[i] == '#') ++i;
+  const size_t hashes = i - 1;
+  if (i >= text.size() || text[i] != '"') return false;
+  const size_t close = raw_string_close(text, i + 1, hashes);
+  if (close == std::string_view::npos) return false;
+  if (!is_suffix(text.substr(close + 1 + hashes))) return false;
+  return append_raw_body(value, text.substr(i + 1, close - i - 1));
+}
+
+// An escape's reader returns the index after it, or this when it is malformed
+// (an escape never ends at the start of the text).
+constexpr size_t kBadEscape = 0;
+
 // Reads `\u{...}` at `text[i]` == 'u'; returns the index after `}`.
-std::optional<size_t> read_unicode_escape(std::string_view text, size_t i, std::string& out) {
-  if (i + 1 >= text.size() || text[i + 1] != '{') return std::nullopt;
+size_t read_unicode_escape(std::string_view text, size_t i, std::string& out) {
+  if (i + 1 >= text.size() || text[i + 1] != '{') return kBadEscape;
   uint32_t code = 0;
   int digits = 0;
   for (size_t j = i + 2; j < text.size(); ++j) {
     char c = text[j];
     if (c == '}') {
-      if (digits == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
+      if (digits == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return kBadEscape;
       append_utf8(out, code);
       return j + 1;
     }
     if (c == '_' && digits > 0) continue;
     int v = hex_value(c);
-    if (v < 0 || ++digits > 6) return std::nullopt;
+    if (v < 0 || ++digits > 6) return kBadEscape;
     code = code * 16 + static_cast<uint32_t>(v);
   }
-  return std::nullopt;
+  return kBadEscape;
 }
 
 // Reads the escape whose backslash is at `text[i]`; returns the index after it.
-std::optional<size_t> read_escape(std::string_view text, size_t i, std::string& out) {
-  if (i + 1 >= text.size()) return std::nullopt;
+size_t read_escape(std::string_view text, size_t i, std::string& out) {
+  if (i + 1 >= text.size()) return kBadEscape;
   char c = text[i + 1];
   switch (c) {
     case 'n': out += '\n'; return i + 2;
@@ -149,10 +163,10 @@ std::optional<size_t> read_escape(std::string_view text, size_t i, std::string& 
     case '"': out += c; return i + 2;
     case 'u': return read_unicode_escape(text, i + 1, out);
     case 'x': {
-      if (i + 3 >= text.size()) return std::nullopt;
+      if (i + 3 >= text.size()) return kBadEscape;
       int high = hex_value(text[i + 2]);
       int low = hex_value(text[i + 3]);
-      if (high < 0 || low < 0 || high > 7) return std::nullopt;
+      if (high < 0 || low < 0 || high > 7) return kBadEscape;
       out += static_cast<char>(high * 16 + low);
       return i + 4;
     }
@@ -160,11 +174,11 @@ std::optional<size_t> read_escape(std::string_view text, size_t i, std::string& 
     case '\r': {
       // A line continuation: the line end and the white space after it vanish.
       size_t j = i + 1;
-      if (c == '\r' && (j + 1 >= text.size() || text[j + 1] != '\n')) return std::nullopt;
+      if (c == '\r' && (j + 1 >= text.size() || text[j + 1] != '\n')) return kBadEscape;
       while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\n' || text[j] == '\r')) ++j;
       return j;
     }
-    default: return std::nullopt;
+    default: return kBadEscape;
   }
 }
 
@@ -174,12 +188,10 @@ QUARVEL_INLINE bool ends_plain_run(unsigned char byte) {
   return byte == '"' || byte == '\\' || byte == '\r' || byte >= 0x80;
 }
 
-// Reads the body of a quoted string and checks its suffix, validating the
-// UTF-8 as it goes (escapes are ASCII, the suffix is checked as identifier
-// characters), so the text is read only once.
-std::optional<std::string> quoted_string_value(std::string_view text) {
-  std::string value;
-  value.reserve(text.size());
+// Reads the body of a quoted string into `value` and checks its suffix,
+// validating the UTF-8 as it goes (escapes are ASCII, the suffix is checked
+// as identifier characters), so the text is read only once.
+bool read_quoted_string(std::string_view text, std::string& value) {
   for (size_t i = 1; i < text.size();) {
     const char* bytes = text.data();
     const size_t size = text.size();
@@ -192,23 +204,21 @@ std::optional<std::string> quoted_string_value(std::string_view text) {
     }
     const char c = text[i];
     if (static_cast<unsigned char>(c) >= 0x80) {
-      std::optional<Utf8Char> code = decode_utf8(text, i);
-      if (!code) return std::nullopt;
-      value.append(text.substr(i, code->length));
-      i += code->length;
+      const size_t length = decode_utf8(text, i).length;
+      if (length == 0) return false;
+      value.append(text.substr(i, length));
+      i += length;
     } else if (c == '"') {
-      if (!is_suffix(text.substr(i + 1))) return std::nullopt;
-      return value;
+      return is_suffix(text.substr(i + 1));
     } else if (c == '\\') {
-      std::optional<size_t> next = read_escape(text, i, value);
-      if (!next) return std::nullopt;
-      i = *next;
+      i = read_escape(text, i, value);
+      if (i == kBadEscape) return false;
     } else {  // a carriage return, which must start a line end
-      if (i + 1 >= text.size() || text[i + 1] != '\n') return std::nullopt;
+      if (i + 1 >= text.size() || text[i + 1] != '\n') return false;
       ++i;
     }
   }
-  return std::nullopt;
+  return false;
 }
 
 // Index after the digits (and `_`) of a number starting at `i`.
@@ -242,41 +252,43 @@ size_t plain_run_end(std::string_view value, size_t i) {
 
 std::string string_literal(std::string_view value) {
   std::string out = "\"";
-  out.reserve(value.size() + 2);
   for (size_t i = 0; i < value.size();) {
     if (const size_t run_end = plain_run_end(value, i); run_end > i) {
       out.append(value.substr(i, run_end - i));
       i = run_end;
       continue;
     }
-    std::optional<Utf8Char> c = decode_utf8(value, i);
-    if (!c) {
+    const Utf8Char c = decode_utf8(value, i);
+    if (c.length == 0) {
       out += "\xEF\xBF\xBD";  // U+FFFD REPLACEMENT CHARACTER for each bad byte
       ++i;
       continue;
     }
-    if (const char* escape = short_escape(c->code)) {
+    if (const char* escape = short_escape(c.code)) {
       out += escape;
-    } else if (needs_unicode_escape(c->code)) {
+    } else if (needs_unicode_escape(c.code)) {
       out += "\\u{";
-      append_hex(out, c->code);
+      append_number(out, c.code, 16);
       out += '}';
     } else {
-      out.append(value.substr(i, c->length));
+      out.append(value.substr(i, c.length));
     }
-    i += c->length;
+    i += c.length;
   }
   out += '"';
   return out;
 }
 
 std::optional<std::string> string_literal_value(std::string_view text) {
-  if (!text.empty() && text[0] == '"') return quoted_string_value(text);
-  if (text.size() >= 2 && text[0] == 'r' && (text[1] == '"' || text[1] == '#')) {
-    if (!is_valid_utf8(text)) return std::nullopt;
-    return raw_string_value(text);
+  std::string value;
+  bool read = false;
+  if (!text.empty() && text[0] == '"') {
+    read = read_quoted_string(text, value);
+  } else if (text.size() >= 2 && text[0] == 'r' && (text[1] == '"' || text[1] == '#')) {
+    read = is_valid_utf8(text) && read_raw_string(text, value);
   }
-  return std::nullopt;
+  if (!read) return std::nullopt;
+  return value;
 }
 
 std::optional<IntLiteral> int_literal(std::string_view text) {
@@ -338,12 +350,15 @@ bool is_float_literal(std::string_view text) {
   return fraction_or_exponent || is_float_suffix(suffix);
 }
 
-std::string unsuffixed_int(uint64_t value) { return std::to_string(value); }
+std::string unsuffixed_int(uint64_t value) {
+  std::string text;
+  append_number(text, value, 10);
+  return text;
+}
 
-std::optional<Utf8Char> decode_utf8(std::string_view text, size_t pos) {
-  if (pos >= text.size()) return std::nullopt;
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[pos + i]); };
-  unsigned char b0 = byte(0);
+Utf8Char decode_utf8(std::string_view text, size_t pos) {
+  if (pos >= text.size()) return {};
+  const auto b0 = static_cast<unsigned char>(text[pos]);
   if (b0 < 0x80) return Utf8Char{b0, 1};
   uint32_t length = 0;
   uint32_t code = 0;
@@ -355,14 +370,15 @@ std::optional<Utf8Char> decode_utf8(std::string_view text, size_t pos) {
   } else if (b0 >= 0xF0 && b0 <= 0xF4) {
     length = 4, code = b0 & 0x07, min_code = 0x10000;
   } else {
-    return std::nullopt;
+    return {};
   }
-  if (text.size() - pos < length) return std::nullopt;
+  if (text.size() - pos < length) return {};
   for (uint32_t i = 1; i < length; ++i) {
-    if (!is_continuation(byte(i))) return std::nullopt;
-    code = (code << 6) | (byte(i) & 0x3F);
+    const auto byte = static_cast<unsigned char>(text[pos + i]);
+    if (!is_continuation(byte)) return {};
+    code = (code << 6) | (byte & 0x3F);
   }
-  if (code < min_code || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
+  if (code < min_code || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {};
   return Utf8Char{code, length};
 }
 
