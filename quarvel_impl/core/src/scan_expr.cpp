@@ -73,7 +73,7 @@ enum class Table : uint8_t {
 
 struct ScanRule {
   Test test;
-  std::string_view text = {};  // Word and Symbol only
+  const char* text = nullptr;  // Word and Symbol only
   Action action = Action::Accept;
   Table next = Table::INIT;  // Goto only
 };
@@ -363,7 +363,7 @@ const ScanRule* rules_of(Table table) {
 }
 
 // Longest first, so that a prefix never hides the operator it starts.
-constexpr std::string_view kInfixOperators[] = {
+constexpr const char* kInfixOperators[] = {
     "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=", "<<=", ">>=", "&&", "||", "<<", ">>",
     "==", "<=", "!=", ">=", "+",  "-",  "*",  "/",  "%",   "^",   "&",  "|",  "<",  ">",
 };
@@ -413,7 +413,7 @@ Outcome take_if(Cursor& c, bool hit, unsigned count = 1) {
 }
 
 Outcome take_infix_operator(Cursor& c) {
-  for (std::string_view op : kInfixOperators) {
+  for (const char* op : kInfixOperators) {
     if (c.eat_op(op)) return Outcome::Matched;
   }
   return Outcome::Missed;
