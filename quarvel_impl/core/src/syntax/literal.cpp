@@ -76,28 +76,23 @@ bool is_suffix(std::string_view text) {
   return true;
 }
 
-bool is_valid_utf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {  // ASCII, the common case
+// Appends the body of a raw string: line ends `\r\n` read as `\n`, and a
+// lone carriage return is refused as the compiler does, as is malformed UTF-8.
+bool append_raw_body(std::string& out, std::string_view body) {
+  for (size_t i = 0; i < body.size();) {
+    const auto byte = static_cast<unsigned char>(body[i]);
+    size_t length = 1;
+    if (byte == '\r') {
+      if (i + 1 >= body.size() || body[i + 1] != '\n') return false;
       ++i;
       continue;
     }
-    const size_t length = decode_utf8(text, i).length;
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
-}
-
-// Appends the body of a raw string: line ends `\r\n` read as `\n`, and a
-// lone carriage return is refused as the compiler does.
-bool append_raw_body(std::string& out, std::string_view body) {
-  for (size_t i = 0; i < body.size(); ++i) {
-    if (body[i] == '\r') {
-      if (i + 1 >= body.size() || body[i + 1] != '\n') return false;
-      continue;
+    if (byte >= 0x80) {
+      length = decode_utf8(body, i).length;
+      if (length == 0) return false;
     }
-    out += body[i];
+    out.append(body.substr(i, length));
+    i += length;
   }
   return true;
 }
@@ -285,7 +280,7 @@ std::optional<std::string> string_literal_value(std::string_view text) {
   if (!text.empty() && text[0] == '"') {
     read = read_quoted_string(text, value);
   } else if (text.size() >= 2 && text[0] == 'r' && (text[1] == '"' || text[1] == '#')) {
-    read = is_valid_utf8(text) && read_raw_string(text, value);
+    read = read_raw_string(text, value);
   }
   if (!read) return std::nullopt;
   return value;
