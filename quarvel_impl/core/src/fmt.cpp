@@ -41,7 +41,11 @@ bool is_identifier_text(std::string_view text) {
   if (!starts_with(text, "r#")) return true;
   std::string_view name = text.substr(2);
   if (name.empty() || is_ascii_digit(name[0])) return false;
-  return name != "_" && name != "self" && name != "Self" && name != "super" && name != "crate";
+  static constexpr const char* kWithoutRawForm[] = {"_", "self", "Self", "super", "crate"};
+  for (const char* word : kWithoutRawForm) {
+    if (name == word) return false;
+  }
+  return true;
 }
 
 // A run of decimal digits as an unsigned 32-bit number; leading zeros are fine.

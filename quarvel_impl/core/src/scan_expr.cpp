@@ -388,20 +388,32 @@ unsigned literal_length(const Cursor& c) {
   return 0;
 }
 
+// The operators that begin an expression (`!x`, `-x`, `*p`, `|x| x`, `&v`,
+// `<T>::f`), each with the longer operators it must not start.
+struct PrefixOperator {
+  const char* op;
+  const char* longer[2];
+};
+
+constexpr PrefixOperator kPrefixOperators[] = {
+    {"!", {"!=", nullptr}}, {"-", {"-=", "->"}}, {"*", {"*=", nullptr}},
+    {"|", {"|=", nullptr}}, {"&", {"&=", nullptr}}, {"<", {"<=", "<<="}},
+};
+
 // A prefix operator, a group, a literal, a lifetime, a path start or an
-// identifier other than `as`; an operator counts only when it does not
-// start a longer one (`-` but not `-=` or `->`).
+// identifier other than `as`.
 bool can_begin_expression(const Cursor& c) {
   const Token* t = c.peek(0);
   if (!t) return false;
   if (t->is_ident()) return !t->is_ident("as");
   if (is_delimited_group(t) || literal_length(c) > 0 || c.peek_lifetime()) return true;
-  if (c.peek_op("!")) return !c.peek_op("!=");
-  if (c.peek_op("-")) return !c.peek_op("-=") && !c.peek_op("->");
-  if (c.peek_op("*")) return !c.peek_op("*=");
-  if (c.peek_op("|")) return !c.peek_op("|=");
-  if (c.peek_op("&")) return !c.peek_op("&=");
-  if (c.peek_op("<")) return !c.peek_op("<=") && !c.peek_op("<<=");
+  for (const PrefixOperator& prefix : kPrefixOperators) {
+    if (!c.peek_op(prefix.op)) continue;
+    for (const char* longer : prefix.longer) {
+      if (longer && c.peek_op(longer)) return false;
+    }
+    return true;
+  }
   return c.peek_op("..") || c.peek_op("::") || c.peek_punct('#');
 }
 

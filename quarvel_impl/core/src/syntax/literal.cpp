@@ -16,21 +16,16 @@ int hex_value(char c) {
 }
 
 void append_utf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+  // The lead byte's marker by the length of the encoding.
+  static constexpr unsigned char kLeadMarker[] = {0, 0x00, 0xC0, 0xE0, 0xF0};
+  const size_t length = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+  char bytes[4];
+  for (size_t i = length - 1; i > 0; --i) {  // six bits a continuation byte, the last first
+    bytes[i] = static_cast<char>(0x80 | (code & 0x3F));
+    code >>= 6;
   }
+  bytes[0] = static_cast<char>(kLeadMarker[length] | code);
+  out.append(bytes, length);
 }
 
 // Appends `value` in `base` (10 or 16, lower-case digits), without leading zeros.
@@ -49,21 +44,27 @@ void append_number(std::string& out, uint64_t value, unsigned base) {
 // themselves: controls, and invisible format characters (including the
 // bidirectional overrides the compiler refuses in literals).
 bool needs_unicode_escape(uint32_t code) {
-  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0xAD || (code >= 0x200B && code <= 0x200F) ||
-         (code >= 0x2028 && code <= 0x202E) || (code >= 0x2060 && code <= 0x206F) || code == 0xFEFF ||
-         (code >= 0xFFF9 && code <= 0xFFFB) || (code >= 0xE0000 && code <= 0xE007F);
+  // Inclusive ranges.
+  static constexpr uint32_t kEscaped[][2] = {
+      {0x00, 0x1F},     {0x7F, 0x9F},     {0xAD, 0xAD},     {0x200B, 0x200F},   {0x2028, 0x202E},
+      {0x2060, 0x206F}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB}, {0xE0000, 0xE007F},
+  };
+  for (const auto& range : kEscaped) {
+    if (code >= range[0] && code <= range[1]) return true;
+  }
+  return false;
 }
 
-const char* short_escape(uint32_t code) {
-  switch (code) {
-    case '"': return "\\\"";
-    case '\\': return "\\\\";
-    case '\n': return "\\n";
-    case '\t': return "\\t";
-    case '\r': return "\\r";
-    case 0: return "\\0";
-    default: return nullptr;
+// The escapes written as a backslash and one character: that character, and
+// the one it stands for. (`\'` reads as a quote too, but is never written.)
+constexpr char kShortEscapes[][2] = {{'"', '"'}, {'\\', '\\'}, {'n', '\n'}, {'t', '\t'}, {'r', '\r'}, {'0', '\0'}};
+
+// The character after the backslash that writes `code`, or 0 when none does.
+char short_escape(uint32_t code) {
+  for (const auto& escape : kShortEscapes) {
+    if (code == static_cast<unsigned char>(escape[1])) return escape[0];
   }
+  return 0;
 }
 
 // True when `text` is empty or a single identifier (a literal suffix).
@@ -148,14 +149,14 @@ size_t read_unicode_escape(std::string_view text, size_t i, std::string& out) {
 size_t read_escape(std::string_view text, size_t i, std::string& out) {
   if (i + 1 >= text.size()) return kBadEscape;
   char c = text[i + 1];
+  for (const auto& escape : kShortEscapes) {
+    if (c == escape[0]) {
+      out += escape[1];
+      return i + 2;
+    }
+  }
   switch (c) {
-    case 'n': out += '\n'; return i + 2;
-    case 'r': out += '\r'; return i + 2;
-    case 't': out += '\t'; return i + 2;
-    case '0': out += '\0'; return i + 2;
-    case '\\':
-    case '\'':
-    case '"': out += c; return i + 2;
+    case '\'': out += c; return i + 2;
     case 'u': return read_unicode_escape(text, i + 1, out);
     case 'x': {
       if (i + 3 >= text.size()) return kBadEscape;
@@ -223,7 +224,24 @@ size_t scan_digits(std::string_view text, size_t i, bool hex) {
 }
 
 bool is_float_suffix(std::string_view suffix) {
-  return suffix == "f32" || suffix == "f64" || suffix == "f16" || suffix == "f128";
+  static constexpr const char* kFloatSuffixes[] = {"f16", "f32", "f64", "f128"};
+  for (const char* float_suffix : kFloatSuffixes) {
+    if (suffix == float_suffix) return true;
+  }
+  return false;
+}
+
+// The base of the number that `text` begins: 16, 8 or 2 after its prefix
+// (`0x`, `0o`, `0b`), else 10; 0 when `text` does not begin with a digit.
+unsigned radix_of(std::string_view text) {
+  if (text.empty() || !is_ascii_digit(text[0])) return 0;
+  if (text.size() < 2 || text[0] != '0') return 10;
+  switch (text[1]) {
+    case 'x': return 16;
+    case 'o': return 8;
+    case 'b': return 2;
+    default: return 10;
+  }
 }
 
 }  // namespace
@@ -259,7 +277,8 @@ std::string string_literal(std::string_view value) {
       ++i;
       continue;
     }
-    if (const char* escape = short_escape(c.code)) {
+    if (const char escape = short_escape(c.code); escape != 0) {
+      out += '\\';
       out += escape;
     } else if (needs_unicode_escape(c.code)) {
       out += "\\u{";
@@ -287,13 +306,9 @@ std::optional<std::string> string_literal_value(std::string_view text) {
 }
 
 std::optional<IntLiteral> int_literal(std::string_view text) {
-  if (text.empty() || !is_ascii_digit(text[0])) return std::nullopt;
-  uint64_t base = 10;
-  size_t i = 0;
-  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'o' || text[1] == 'b')) {
-    base = text[1] == 'x' ? 16 : text[1] == 'o' ? 8 : 2;
-    i = 2;
-  }
+  const uint64_t base = radix_of(text);
+  if (base == 0) return std::nullopt;
+  const size_t i = base == 10 ? 0 : 2;  // past the prefix
   size_t end = scan_digits(text, i, base == 16);
   std::string_view suffix = text.substr(end);
   if (base == 10 && !suffix.empty() && (suffix[0] == '.' || suffix[0] == 'e' || suffix[0] == 'E')) {
@@ -301,7 +316,7 @@ std::optional<IntLiteral> int_literal(std::string_view text) {
   }
   if (!is_suffix(suffix) || (base == 10 && is_float_suffix(suffix))) return std::nullopt;
   IntLiteral result;
-  result.suffix = suffix;
+  result.suffix.assign(suffix.data(), suffix.size());
   uint64_t value = 0;
   bool fits = true;
   int digits = 0;
@@ -319,8 +334,7 @@ std::optional<IntLiteral> int_literal(std::string_view text) {
 }
 
 bool is_float_literal(std::string_view text) {
-  if (text.empty() || !is_ascii_digit(text[0])) return false;
-  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'o' || text[1] == 'b')) return false;
+  if (radix_of(text) != 10) return false;
   size_t i = scan_digits(text, 0, false);
   bool fraction_or_exponent = false;
   if (i < text.size() && text[i] == '.') {
