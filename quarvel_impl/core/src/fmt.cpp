@@ -153,7 +153,7 @@ bool use_precedes(const std::pair<uint32_t, Trait>& a, const std::pair<uint32_t,
 void insert_use(std::vector<std::pair<uint32_t, Trait>>& uses, std::pair<uint32_t, Trait> use) {
   size_t at = uses.size();
   while (at > 0 && use_precedes(use, uses[at - 1])) --at;  // placeholders mostly come in field order
-  if (at > 0 && !use_precedes(uses[at - 1], use)) return;     // recorded already
+  if (at > 0 && !use_precedes(uses[at - 1], use)) return;  // recorded already
   uses.push_back(use);
   for (size_t i = uses.size() - 1; i > at; --i) uses[i] = uses[i - 1];
   uses[at] = use;

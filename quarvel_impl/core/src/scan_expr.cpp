@@ -396,7 +396,7 @@ struct PrefixOperator {
 };
 
 constexpr PrefixOperator kPrefixOperators[] = {
-    {"!", {"!=", nullptr}}, {"-", {"-=", "->"}}, {"*", {"*=", nullptr}},
+    {"!", {"!=", nullptr}}, {"-", {"-=", "->"}},    {"*", {"*=", nullptr}},
     {"|", {"|=", nullptr}}, {"&", {"&=", nullptr}}, {"<", {"<=", "<<="}},
 };
 
