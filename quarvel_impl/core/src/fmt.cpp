@@ -15,20 +15,13 @@ namespace quarvel {
 
 namespace {
 
-// The length of the identifier character (XID_Continue) at `pos`, or 0.
-size_t ident_char_length(std::string_view text, size_t pos) {
-  const auto byte = static_cast<unsigned char>(text[pos]);
-  if (byte < 0x80) return is_xid_continue(byte) ? 1 : 0;
+// The length of the identifier character at `pos`, or 0 when there is none.
+// As in Rust identifiers, the first is `_` or XID_Start, the others XID_Continue.
+size_t ident_char_length(std::string_view text, size_t pos, bool first) {
   const Utf8Char c = decode_utf8(text, pos);
-  return c.length != 0 && is_xid_continue(c.code) ? c.length : 0;
-}
-
-// Whether a placeholder name starts at the front of `text`: `_` or an
-// XID_Start character, as a Rust identifier does.
-bool starts_ident(std::string_view text) {
-  if (text[0] == '_') return true;
-  const Utf8Char c = decode_utf8(text, 0);
-  return c.length != 0 && is_xid_start(c.code);
+  if (c.length == 0) return 0;
+  const bool allowed = first ? c.code == '_' || is_xid_start(c.code) : is_xid_continue(c.code);
+  return allowed ? c.length : 0;
 }
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
@@ -163,13 +156,6 @@ void insert_use(std::vector<std::pair<uint32_t, Trait>>& uses, std::pair<uint32_
 // display adapter (a field formatted with `Display`, so that paths show too).
 enum class BindingForm : uint8_t { Plain, Adapter };
 
-// The name of a binding's second form, when one name is formatted both ways.
-std::string second_binding_name(std::string_view binding, BindingForm form) {
-  std::string name = form == BindingForm::Adapter ? "__display_" : "__plain_";
-  name.append(binding.data(), binding.size());
-  return name;
-}
-
 // One run of the rewrite over a format string. `run` returns false when the
 // string is malformed in a way the rewrite cannot follow.
 class ShorthandRewrite {
@@ -230,7 +216,7 @@ class ShorthandRewrite {
         return true;
       }
       name.local = "_" + unsuffixed_int(*index);
-    } else if (starts_ident(remaining)) {
+    } else if (ident_char_length(remaining, 0, true) != 0) {
       std::string_view ident = take_ident(remaining);
       if (!is_identifier_text(ident)) return false;
       name.local.assign(ident.data(), ident.size());
@@ -261,7 +247,8 @@ class ShorthandRewrite {
     if (starts_with(binding, "r#")) binding[1] = '_';  // `r#type` binds `r_type`
     const BindingForm other = form == BindingForm::Plain ? BindingForm::Adapter : BindingForm::Plain;
     if (first_bound_as(other).contains(binding)) {
-      binding = second_binding_name(binding, form);
+      // The second form's own name, when one name is formatted both ways.
+      binding.insert(0, form == BindingForm::Adapter ? "__display_" : "__plain_");
       output_.append(binding);
       if (!bound_names_.insert(binding)) return;
     } else {
@@ -305,16 +292,10 @@ class ShorthandRewrite {
   // `#[error("{indx}")]` into `#[error(index)]`). The fmt function's own
   // `_0`, `_1`, ... stay visible: they resolve as the tuple bindings do.
   Span local_span(const PlaceholderName& name) const {
-    if (is_positional_local(name.local)) return literal_span_.location_only();
-    return literal_span_.mixed_site_resolution();
-  }
-
-  static bool is_positional_local(std::string_view local) {
-    if (local.size() < 2 || local[0] != '_') return false;
-    for (size_t i = 1; i < local.size(); ++i) {
-      if (!is_ascii_digit(local[i])) return false;
-    }
-    return true;
+    const std::string& local = name.local;
+    bool positional = local.size() >= 2 && local[0] == '_';  // `_0`, `_1`, ...
+    for (size_t i = 1; positional && i < local.size(); ++i) positional = is_ascii_digit(local[i]);
+    return positional ? literal_span_.location_only() : literal_span_.mixed_site_resolution();
   }
 
   Display& display_;
@@ -352,7 +333,7 @@ std::string_view take_int(std::string_view& remaining) {
 std::string_view take_ident(std::string_view& remaining) {
   size_t end = starts_with(remaining, "r#") ? 2 : 0;
   while (end < remaining.size()) {
-    const size_t length = ident_char_length(remaining, end);
+    const size_t length = ident_char_length(remaining, end, false);
     if (length == 0) break;
     end += length;
   }

@@ -372,20 +372,15 @@ constexpr const char* kInfixOperators[] = {
 // required piece was malformed and the scan fails with the parser's error.
 enum class Outcome : uint8_t { Matched, Missed, Failed };
 
-Outcome matched_if(bool hit) { return hit ? Outcome::Matched : Outcome::Missed; }
-
-bool is_number_literal(const Token* t) {
-  return t && t->is_literal() && !t->text.empty() && t->text[0] >= '0' && t->text[0] <= '9';
-}
-
 // Number of tokens of the literal at the cursor, as the parser reads one:
 // a literal token, `true`, `false`, or `-` before a number; 0 when none.
 unsigned literal_length(const Cursor& c) {
   const Token* t = c.peek(0);
   if (!t) return 0;
   if (t->is_literal() || t->is_ident("true") || t->is_ident("false")) return 1;
-  if (t->is_punct('-') && is_number_literal(c.peek(1))) return 2;
-  return 0;
+  const Token* number = c.peek(1);
+  if (!t->is_punct('-') || !number || !number->is_literal() || number->text.empty()) return 0;
+  return number->text[0] >= '0' && number->text[0] <= '9' ? 2 : 0;
 }
 
 // The operators that begin an expression (`!x`, `-x`, `*p`, `|x| x`, `&v`,
@@ -417,18 +412,11 @@ bool can_begin_expression(const Cursor& c) {
   return c.peek_op("..") || c.peek_op("::") || c.peek_punct('#');
 }
 
-// Consumes `count` trees when `hit`.
+// Consumes `count` trees when `hit` (none for a test that only looks).
 Outcome take_if(Cursor& c, bool hit, unsigned count = 1) {
   if (!hit) return Outcome::Missed;
   for (unsigned i = 0; i < count; ++i) c.advance();
   return Outcome::Matched;
-}
-
-Outcome take_infix_operator(Cursor& c) {
-  for (const char* op : kInfixOperators) {
-    if (c.eat_op(op)) return Outcome::Matched;
-  }
-  return Outcome::Missed;
 }
 
 // Checks the run of a parser function for a required piece, started at
@@ -451,9 +439,13 @@ Outcome run_test(const ScanRule& rule, Cursor& c, unsigned depth, Status& error)
   const uint32_t before = c.pos();
   switch (rule.test) {
     case Test::Word: return take_if(c, next && next->is_ident(rule.text));
-    case Test::Symbol: return matched_if(c.eat_op(rule.text));
+    case Test::Symbol: return take_if(c, c.eat_op(rule.text), 0);
     case Test::AnyTree: return take_if(c, next != nullptr);
-    case Test::InfixOperator: return take_infix_operator(c);
+    case Test::InfixOperator:
+      for (const char* op : kInfixOperators) {
+        if (c.eat_op(op)) return Outcome::Matched;
+      }
+      return Outcome::Missed;
     case Test::BraceGroup: return take_if(c, next && next->is_group(Delimiter::Brace));
     case Test::InnerBraceGroup: return take_if(c, depth > 0 && next && next->is_group(Delimiter::Brace));
     case Test::AnyGroup: return take_if(c, is_delimited_group(next));
@@ -468,15 +460,13 @@ Outcome run_test(const ScanRule& rule, Cursor& c, unsigned depth, Status& error)
       if (!c.peek_op("::")) return Outcome::Matched;
       return required(c, before, parse_angle_arguments(c, true).take_error(), error);
     case Test::RequireType: return required(c, before, parse_type(c, false).take_error(), error);
-    case Test::ExprStart: return matched_if(can_begin_expression(c));
+    case Test::ExprStart: return take_if(c, can_begin_expression(c), 0);
     case Test::Always: return Outcome::Matched;
-    case Test::ArgumentEnd: return matched_if(!next || next->is_punct(','));
+    case Test::ArgumentEnd: return take_if(c, !next || next->is_punct(','), 0);
     case Test::End: return Outcome::Missed;
   }
   return Outcome::Missed;
 }
-
-CompileError unsupported(const Cursor& c) { return CompileError::at(c.error_span(), "unsupported expression"); }
 
 }  // namespace
 
@@ -494,7 +484,7 @@ Status scan_expr(Cursor& input) {
         break;
       }
     }
-    if (!fired) return unsupported(input);
+    if (!fired) return CompileError::at(input.error_span(), "unsupported expression");
     switch (fired->action) {
       case Action::Goto: table = fired->next; break;
       case Action::Enter:
@@ -507,7 +497,7 @@ Status scan_expr(Cursor& input) {
         break;
       case Action::Accept:
         if (depth == 0) return Status::success();
-        return unsupported(input);
+        return CompileError::at(input.error_span(), "unsupported expression");
     }
   }
 }

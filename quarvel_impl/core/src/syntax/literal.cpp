@@ -6,8 +6,6 @@ namespace quarvel {
 
 namespace {
 
-bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -384,7 +382,7 @@ Utf8Char decode_utf8(std::string_view text, size_t pos) {
   if (text.size() - pos < length) return {};
   for (uint32_t i = 1; i < length; ++i) {
     const auto byte = static_cast<unsigned char>(text[pos + i]);
-    if (!is_continuation(byte)) return {};
+    if ((byte & 0xC0) != 0x80) return {};  // not a continuation byte
     code = (code << 6) | (byte & 0x3F);
   }
   if (code < min_code || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {};
