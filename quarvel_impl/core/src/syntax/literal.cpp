@@ -96,24 +96,19 @@ bool append_raw_body(std::string& out, std::string_view body) {
   return true;
 }
 
-// The first `"` at or after `from` that `hashes` hashes follow: the end of a
-// raw string's body; npos when there is none.
-size_t raw_string_close(std::string_view text, size_t from, size_t hashes) {
-  for (size_t quote = text.find('"', from); quote != std::string_view::npos; quote = text.find('"', quote + 1)) {
-    size_t n = 0;
-    while (n < hashes && quote + 1 + n < text.size() && text[quote + 1 + n] == '#') ++n;
-    if (n == hashes) return quote;
-  }
-  return std::string_view::npos;
-}
-
 // Reads a raw string (`r"..."`, `r#"..."#`) into `value`; false when malformed.
 bool read_raw_string(std::string_view text, std::string& value) {
   size_t i = 1;  // past `r`
   while (i < text.size() && text[i] == '#') ++i;
   const size_t hashes = i - 1;
   if (i >= text.size() || text[i] != '"') return false;
-  const size_t close = raw_string_close(text, i + 1, hashes);
+  // The body ends at the first `"` that as many hashes follow.
+  size_t close = text.find('"', i + 1);
+  for (; close != std::string_view::npos; close = text.find('"', close + 1)) {
+    size_t n = 0;
+    while (n < hashes && close + 1 + n < text.size() && text[close + 1 + n] == '#') ++n;
+    if (n == hashes) break;
+  }
   if (close == std::string_view::npos) return false;
   if (!is_suffix(text.substr(close + 1 + hashes))) return false;
   return append_raw_body(value, text.substr(i + 1, close - i - 1));
