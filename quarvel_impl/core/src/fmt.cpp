@@ -115,6 +115,18 @@ class FieldLookup {
   std::vector<uint32_t> by_name_;  // positions of named fields, sorted by name
 };
 
+// The names that the display's own arguments bind (`name = value`).
+StringSet explicitly_bound_names(const TokenStream& args) {
+  if (args.empty()) return {};
+  Cursor input(args);
+  return explicit_named_args(input).named;
+}
+
+bool ends_with_comma(const TokenStream& args) {
+  if (args.empty()) return false;
+  return args[last_tree(args, args.whole())].is_punct(',');
+}
+
 // Room for the arguments that a format string's placeholders usually add
 // (`, name = name.as_display()` takes 9 tokens).
 constexpr size_t kArgumentTokensPerDisplay = 32;
@@ -144,31 +156,28 @@ void insert_use(std::vector<std::pair<uint32_t, Trait>>& uses, std::pair<uint32_
 // display adapter (a field formatted with `Display`, so that paths show too).
 enum class BindingForm : uint8_t { Plain, Adapter };
 
-// One run of the rewrite over a format string. `run` leaves the display's
-// format and arguments as they were when the string is malformed in a way
-// the rewrite cannot follow.
+// One run of the rewrite over a format string. `run` returns false when the
+// string is malformed in a way the rewrite cannot follow.
 class ShorthandRewrite {
  public:
   ShorthandRewrite(Display& display, const std::vector<Field>& fields)
-      : display_(display), fields_(fields), fields_by_member_(fields), literal_span_(display.format.span) {
-    const TokenStream& args = display.args;
-    if (!args.empty()) {
-      // The names that the display's own arguments bind (`name = value`).
-      Cursor input(args);
-      bound_names_ = explicit_named_args(input).named;
-      trailing_comma_ = args[last_tree(args, args.whole())].is_punct(',');
-    }
-    new_args_.reserve(args.size() + kArgumentTokensPerDisplay);
-    new_args_.append(args);
+      : display_(display),
+        fields_(fields),
+        fields_by_member_(fields),
+        bound_names_(explicitly_bound_names(display.args)),
+        literal_span_(display.format.span),
+        trailing_comma_(ends_with_comma(display.args)) {
+    new_args_.reserve(display.args.size() + kArgumentTokensPerDisplay);
+    new_args_.append(display.args);
   }
 
-  void run(std::string_view remaining) {
+  bool run(std::string_view remaining) {
     if (remaining.find('}') != std::string_view::npos) display_.needs_format_args = true;
     for (;;) {
       size_t open = remaining.find('{');
       if (open == std::string_view::npos) {
         output_.append(remaining);
-        break;
+        return true;
       }
       display_.needs_format_args = true;
       output_.append(remaining.substr(0, open + 1));
@@ -178,9 +187,13 @@ class ShorthandRewrite {
         remaining.remove_prefix(1);
         continue;
       }
-      if (remaining.empty() || !placeholder(remaining)) return;
+      if (remaining.empty()) return false;
+      if (!placeholder(remaining)) return false;
     }
-    // The finished rewrite goes into the display record.
+  }
+
+  // Writes the finished rewrite into the display record.
+  void complete() {
     display_.format.text = string_literal(output_);
     display_.format.origin = kNoOrigin;
     display_.args = std::move(new_args_);
@@ -355,7 +368,7 @@ void expand_shorthand(Display& display, const std::vector<Field>& fields) {
   std::optional<std::string> value = string_literal_value(display.format.text);
   if (!value) return;
   ShorthandRewrite rewrite(display, fields);
-  rewrite.run(*value);
+  if (rewrite.run(*value)) rewrite.complete();
 }
 
 FmtArguments explicit_named_args(Cursor& input) {

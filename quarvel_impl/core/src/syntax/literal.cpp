@@ -38,31 +38,36 @@ void append_number(std::string& out, uint64_t value, unsigned base) {
   out.append(buffer + start, sizeof(buffer) - start);
 }
 
-// Characters that a string literal spells as `\u{..}` rather than as
-// themselves: controls, and invisible format characters (including the
-// bidirectional overrides the compiler refuses in literals).
-bool needs_unicode_escape(uint32_t code) {
-  // Inclusive ranges.
-  static constexpr uint32_t kEscaped[][2] = {
-      {0x00, 0x1F},     {0x7F, 0x9F},     {0xAD, 0xAD},     {0x200B, 0x200F},   {0x2028, 0x202E},
-      {0x2060, 0x206F}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB}, {0xE0000, 0xE007F},
-  };
-  for (const auto& range : kEscaped) {
-    if (code >= range[0] && code <= range[1]) return true;
-  }
-  return false;
-}
-
 // The escapes written as a backslash and one character: that character, and
 // the one it stands for. (`\'` reads as a quote too, but is never written.)
 constexpr char kShortEscapes[][2] = {{'"', '"'}, {'\\', '\\'}, {'n', '\n'}, {'t', '\t'}, {'r', '\r'}, {'0', '\0'}};
 
-// The character after the backslash that writes `code`, or 0 when none does.
-char short_escape(uint32_t code) {
+// The characters that a string literal spells as `\u{..}` rather than as
+// themselves, as inclusive ranges: controls, and invisible format characters
+// (including the bidirectional overrides the compiler refuses in literals).
+constexpr uint32_t kUnicodeEscaped[][2] = {
+    {0x00, 0x1F},     {0x7F, 0x9F},     {0xAD, 0xAD},     {0x200B, 0x200F},   {0x2028, 0x202E},
+    {0x2060, 0x206F}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB}, {0xE0000, 0xE007F},
+};
+
+// Appends the escape that spells `code` in a string literal: a short one
+// where there is one, else `\u{..}` for the characters that need it. False
+// when the character stands as itself.
+bool append_escape(std::string& out, uint32_t code) {
   for (const auto& escape : kShortEscapes) {
-    if (code == static_cast<unsigned char>(escape[1])) return escape[0];
+    if (code != static_cast<unsigned char>(escape[1])) continue;
+    out += '\\';
+    out += escape[0];
+    return true;
   }
-  return 0;
+  for (const auto& range : kUnicodeEscaped) {
+    if (code < range[0] || code > range[1]) continue;
+    out += "\\u{";
+    append_number(out, code, 16);
+    out += '}';
+    return true;
+  }
+  return false;
 }
 
 // True when `text` is empty or a single identifier (a literal suffix).
@@ -246,20 +251,16 @@ QUARVEL_INLINE bool is_plain_literal_byte(unsigned char byte) {
   return byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\';
 }
 
-// The end of the run of plain bytes starting at `i`.
-size_t plain_run_end(std::string_view value, size_t i) {
-  const char* bytes = value.data();
-  const size_t size = value.size();
-  while (i < size && is_plain_literal_byte(static_cast<unsigned char>(bytes[i]))) ++i;
-  return i;
-}
-
 }  // namespace
 
 std::string string_literal(std::string_view value) {
   std::string out = "\"";
-  for (size_t i = 0; i < value.size();) {
-    if (const size_t run_end = plain_run_end(value, i); run_end > i) {
+  const char* bytes = value.data();
+  const size_t size = value.size();
+  for (size_t i = 0; i < size;) {
+    size_t run_end = i;  // the end of the run of plain bytes
+    while (run_end < size && is_plain_literal_byte(static_cast<unsigned char>(bytes[run_end]))) ++run_end;
+    if (run_end > i) {
       out.append(value.substr(i, run_end - i));
       i = run_end;
       continue;
@@ -270,16 +271,7 @@ std::string string_literal(std::string_view value) {
       ++i;
       continue;
     }
-    if (const char escape = short_escape(c.code); escape != 0) {
-      out += '\\';
-      out += escape;
-    } else if (needs_unicode_escape(c.code)) {
-      out += "\\u{";
-      append_number(out, c.code, 16);
-      out += '}';
-    } else {
-      out.append(value.substr(i, c.length));
-    }
+    if (!append_escape(out, c.code)) out.append(value.substr(i, c.length));
     i += c.length;
   }
   out += '"';
