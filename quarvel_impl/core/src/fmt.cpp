@@ -219,7 +219,7 @@ class ShorthandRewrite {
     } else if (ident_char_length(remaining, 0, true) != 0) {
       std::string_view ident = take_ident(remaining);
       if (!is_identifier_text(ident)) return false;
-      name.local.assign(ident.data(), ident.size());
+      name.local.append(ident.data(), ident.size());
       name.position = fields_by_member_.find_name(ident);
     } else {
       return true;  // not a shorthand: the text is copied as it is

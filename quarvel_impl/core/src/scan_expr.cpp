@@ -329,38 +329,18 @@ constexpr ScanRule CAST[] = {
 }  // namespace tables
 // clang-format on
 
-// The first rule of a table.
-const ScanRule* rules_of(Table table) {
-  switch (table) {
-    case Table::INIT: return tables::INIT;
-    case Table::POSTFIX: return tables::POSTFIX;
-    case Table::PATH: return tables::PATH;
-    case Table::DOT: return tables::DOT;
-    case Table::METHOD: return tables::METHOD;
-    case Table::RANGE: return tables::RANGE;
-    case Table::REFERENCE: return tables::REFERENCE;
-    case Table::RAW: return tables::RAW;
-    case Table::BLOCK: return tables::BLOCK;
-    case Table::ASYNC: return tables::ASYNC;
-    case Table::CONST: return tables::CONST;
-    case Table::CLOSURE: return tables::CLOSURE;
-    case Table::CLOSURE_ARGS: return tables::CLOSURE_ARGS;
-    case Table::CLOSURE_RET: return tables::CLOSURE_RET;
-    case Table::FOR: return tables::FOR;
-    case Table::PATTERN: return tables::PATTERN;
-    case Table::IF_THEN: return tables::IF_THEN;
-    case Table::IF_ELSE: return tables::IF_ELSE;
-    case Table::BREAK_LABEL: return tables::BREAK_LABEL;
-    case Table::BREAK_VALUE: return tables::BREAK_VALUE;
-    case Table::CONTINUE: return tables::CONTINUE;
-    case Table::RETURN: return tables::RETURN;
-    case Table::RET_TYPE: return tables::RET_TYPE;
-    case Table::ATTRIBUTE: return tables::ATTRIBUTE;
-    case Table::LABEL: return tables::LABEL;
-    case Table::CAST: return tables::CAST;
-  }
-  return tables::INIT;
-}
+// The first rule of each table, in the order of `Table`.
+constexpr const ScanRule* kTables[] = {
+    tables::INIT,         tables::POSTFIX,     tables::PATH,     tables::DOT,     tables::METHOD,   tables::RANGE,
+    tables::REFERENCE,    tables::RAW,         tables::BLOCK,    tables::ASYNC,   tables::CONST,    tables::CLOSURE,
+    tables::CLOSURE_ARGS, tables::CLOSURE_RET, tables::FOR,      tables::PATTERN, tables::IF_THEN,  tables::IF_ELSE,
+    tables::BREAK_LABEL,  tables::BREAK_VALUE, tables::CONTINUE, tables::RETURN,  tables::RET_TYPE, tables::ATTRIBUTE,
+    tables::LABEL,        tables::CAST,
+};
+
+static_assert(sizeof(kTables) / sizeof(kTables[0]) == static_cast<size_t>(Table::CAST) + 1, "one entry a table");
+
+const ScanRule* rules_of(Table table) { return kTables[static_cast<size_t>(table)]; }
 
 // Longest first, so that a prefix never hides the operator it starts.
 constexpr const char* kInfixOperators[] = {

@@ -62,7 +62,7 @@ bool append_escape(std::string& out, uint32_t code) {
   }
   for (const auto& range : kUnicodeEscaped) {
     if (code < range[0] || code > range[1]) continue;
-    out += "\\u{";
+    out.append("\\u{", 3);
     append_number(out, code, 16);
     out += '}';
     return true;
@@ -267,7 +267,7 @@ std::string string_literal(std::string_view value) {
     }
     const Utf8Char c = decode_utf8(value, i);
     if (c.length == 0) {
-      out += "\xEF\xBF\xBD";  // U+FFFD REPLACEMENT CHARACTER for each bad byte
+      out.append("\xEF\xBF\xBD", 3);  // U+FFFD REPLACEMENT CHARACTER for each bad byte
       ++i;
       continue;
     }
