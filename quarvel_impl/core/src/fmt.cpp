@@ -313,11 +313,17 @@ class ShorthandRewrite {
   bool adapter_ = false;
 };
 
-bool is_named_argument_start(const Cursor& input) {
+// Takes the `name =` of a named argument at the cursor, when one starts
+// there (not `name ==`), and adds the name to `found`.
+bool take_argument_name(Cursor& input, FmtArguments& found) {
   const Token* name = input.peek(0);
   const Token* eq = input.peek(1);
   if (!name || !name->is_ident() || !eq || !eq->is_punct('=')) return false;
-  return !(eq->is_joint() && input.peek_punct('=', 2));
+  if (eq->is_joint() && input.peek_punct('=', 2)) return false;
+  found.named.insert(name->text);
+  input.advance();
+  input.advance();
+  return true;
 }
 
 }  // namespace
@@ -387,11 +393,7 @@ Status try_explicit_named_args(Cursor& input, FmtArguments& found) {
   while (!input.eof()) {
     if (!input.eat_punct(',')) return CompileError::at(input.error_span(), "expected `,`");
     if (input.eof()) break;
-    if (is_named_argument_start(input)) {
-      found.named.insert(input.peek(0)->text);
-      input.advance();
-      input.advance();
-    }
+    take_argument_name(input, found);
     QUARVEL_TRY(scan_expr(input));
   }
   return Status::success();
@@ -404,11 +406,8 @@ FmtArguments fallback_explicit_named_args(Cursor& input) {
     if (input.peek_punct(',')) {
       Cursor after_comma = input;
       after_comma.advance();
-      if (is_named_argument_start(after_comma)) {
-        found.named.insert(after_comma.peek(0)->text);
+      if (take_argument_name(after_comma, found)) {
         input.advance_to(after_comma);
-        input.advance();
-        input.advance();
         continue;
       }
     }
