@@ -31,7 +31,11 @@ fn main() {
         sources,
         include_dirs: vec![core_dir.join("src"), core_dir.join("tools")],
         out_dir: PathBuf::from(std::env::var_os("OUT_DIR").unwrap_or_default()),
-        opt_flag: "-O1",
+        opt: cxx::Opt {
+            gcc: "-O1",
+            clang: "-O1",
+            msvc: "/O1",
+        },
         max_units: 4,
     };
     if let Err(message) = cxx::build(&library) {

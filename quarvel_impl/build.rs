@@ -5,8 +5,8 @@
 //!
 //! Optimisation: cargo builds proc-macros and build scripts at opt-level 0
 //! even in release builds, so `OPT_LEVEL` says nothing useful here. The core is
-//! always built with `OPT_FLAG`, chosen by measuring the core's compile time
-//! against the time of one derive call.
+//! always built with the flags of `OPT`, chosen per compiler by measuring the
+//! core's compile against its run over the derives of a check.
 
 #[path = "build/cxx.rs"]
 mod cxx;
@@ -16,16 +16,42 @@ mod source_list;
 use std::path::PathBuf;
 use std::process;
 
-/// `-Og`, chosen by what a user pays: the core's compile is paid on every
-/// cold build, its run once per derive. With g++ 12 the core compiles in
-/// 13.1 G instructions at `-Og` against 19.6 G at `-O1` and 14.5 G at `-O0`
-/// (whose code is three times larger), nearly 2 s less than `-O1` per cold
-/// build. Its derives run about 13% more instructions than at `-O1`; the hot
-/// helpers (template emission, the wire encoding, token copies) are forced
-/// inline so that this stays small: at N=300 a `cargo check` executes 0.2%
-/// more instructions, which takes some 200,000 derives to add up to the
-/// compile time saved. clang reads `-Og` as `-O1`.
-const OPT_FLAG: &str = "-Og";
+/// The optimisation flag per compiler, chosen by what a user pays: the
+/// core's compile on every cold build, its run on every derive of every
+/// check. Measured on one unit of the core (compiler instructions, callgrind)
+/// and on a `cargo check` of 300 generated error types (rustc's instructions
+/// with the derive running; 2.71 G for hand-written impls):
+///
+/// | compiler, flag | compile | check of 300 types |
+/// |---|---|---|
+/// | g++ 12 `-Og` | 13.1 G | 3.542 G |
+/// | g++ 12 `-O0` | 14.4 G | 3.684 G |
+/// | g++ 12 `-O1` | 19.1 G | 3.530 G |
+/// | clang 14 `-O0` | 10.8 G | 3.725 G |
+/// | clang 14 `-O1` (also what it makes of `-Og`) | 29.1 G | 3.529 G |
+///
+/// - g++: `-Og`. Its `-O0` code is two and a half times larger, so it even
+///   compiles slower, and it runs slower; `-O1` costs 6.0 G (about 1 s) more
+///   per cold build to save 0.04 M instructions per derive, some 140,000
+///   derives to make up for it. The hot helpers of the core are forced
+///   inline so that `-Og` code stays close to `-O1` code.
+/// - clang and Apple clang: `-O1` (what they make of `-Og`). Their `-O0`
+///   would take 18.3 G (2.7 s) less per cold build, but it costs 0.65 M
+///   instructions more per derive: a check of 300 types would run 1.376
+///   times the hand-written floor instead of 1.304, and a derive's cost is
+///   paid on every check and every expansion in the editor. The run cost of
+///   the derive is kept; `CXXFLAGS=-O0` comes after this flag and wins where
+///   a user prefers the cheaper cold build.
+/// - clang-cl is clang: its `/O1` follows the clang flag.
+/// - cl.exe: `/O1`, its lightest optimising level (it has nothing between
+///   none and size-first). MSVC cannot be measured on this project's
+///   machine; its `/Od` inlines nothing at all, not even the standard
+///   library's accessors, so it stays optimised.
+const OPT: cxx::Opt = cxx::Opt {
+    gcc: "-Og",
+    clang: "-O1",
+    msvc: "/O1",
+};
 const LIBRARY: &str = "quarvel_core";
 /// Two translation units at most. At `-j1` cargo gives the build script one
 /// job and the core is one unit: every further unit adds another parse of
@@ -44,11 +70,13 @@ fn main() {
     let list = core_dir.join("sources.txt");
     let library = cxx::Library {
         name: LIBRARY,
-        sources: source_list::read(&list, source_list::Take::Derive)
-            .unwrap_or_else(|message| fail(&message)),
+        sources: match source_list::read(&list, source_list::Take::Derive) {
+            Ok(sources) => sources,
+            Err(message) => fail(&message),
+        },
         include_dirs: vec![core_dir.join("src")],
         out_dir: PathBuf::from(std::env::var_os("OUT_DIR").unwrap_or_default()),
-        opt_flag: OPT_FLAG,
+        opt: OPT,
         max_units: MAX_UNITS,
     };
     if let Err(message) = cxx::build(&library) {

@@ -18,8 +18,10 @@ pub enum Take {
 
 /// The listed sources as paths below the list's folder, in list order.
 pub fn read(list: &Path, take: Take) -> Result<Vec<PathBuf>, String> {
-    let text = fs::read_to_string(list)
-        .map_err(|e| format!("error: cannot read {}: {e}", list.display()))?;
+    let text = match fs::read_to_string(list) {
+        Ok(text) => text,
+        Err(e) => return Err(format!("error: cannot read {}: {e}", list.display())),
+    };
     let dir = list.parent().unwrap_or(list);
     let mut sources = Vec::new();
     for line in text.lines() {

@@ -8,8 +8,7 @@
 //!   3 Group:   u8 delimiter (0 paren, 1 brace, 2 bracket, 3 none),
 //!              u32 number of tokens inside
 
-use std::fmt::Display;
-use std::io::Write as _;
+use std::fmt::{self, Display, Write as _};
 
 use proc_macro::{token_stream, Delimiter, Spacing, Span, TokenStream, TokenTree};
 
@@ -101,13 +100,25 @@ fn write_leaf(bytes: &mut Vec<u8>, tree: &TokenTree) {
     }
 }
 
+/// The buffer as a `fmt::Write` target, so that a token's text is formatted
+/// straight into it. (`io::Write` for `Vec<u8>` would do the same but brings
+/// `io::Error` and its handling into this crate's compile.)
+struct Sink<'a>(&'a mut Vec<u8>);
+
+impl fmt::Write for Sink<'_> {
+    fn write_str(&mut self, text: &str) -> fmt::Result {
+        self.0.extend_from_slice(text.as_bytes());
+        Ok(())
+    }
+}
+
 /// Writes a token's text after a u32 length, formatting it straight into the
 /// buffer (no temporary string per token).
-fn write_text(bytes: &mut Vec<u8>, token: &impl Display) {
+fn write_text(bytes: &mut Vec<u8>, token: &dyn Display) {
     let length_at = bytes.len();
     bytes.extend_from_slice(&[0; 4]);
     // Writing into a Vec<u8> cannot fail.
-    let _ = write!(bytes, "{token}");
+    let _ = write!(Sink(bytes), "{token}");
     // A token's text is far below 4 GiB; saturating keeps the buffer honest
     // (the core then rejects it) instead of wrapping.
     let len = u32::try_from(bytes.len() - length_at - 4).unwrap_or(u32::MAX);

@@ -10,7 +10,7 @@ extern crate proc_macro;
 mod input;
 mod output;
 
-use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+use proc_macro::{Literal, Span, TokenStream};
 use std::panic::{catch_unwind, AssertUnwindSafe};
 
 /// Status codes of `quarvel_derive_error`.
@@ -37,8 +37,8 @@ pub fn derive_error(input: TokenStream) -> TokenStream {
     // user as a bare panic, so it is turned into the internal-error message.
     match catch_unwind(AssertUnwindSafe(|| expand(input, call_site))) {
         Ok(Ok(tokens)) => tokens,
-        Ok(Err(reason)) => internal_error(&reason, call_site),
-        Err(payload) => internal_error(&panic_text(payload.as_ref()), call_site),
+        Ok(Err(reason)) => internal_error(&reason),
+        Err(payload) => internal_error(&panic_text(payload.as_ref())),
     }
 }
 
@@ -107,31 +107,11 @@ fn panic_text(payload: &(dyn std::any::Any + Send)) -> String {
 }
 
 /// `::core::compile_error! { "quarvel: the derive failed internally: ..." }`
-/// at the call site.
-fn internal_error(reason: &str, span: Span) -> TokenStream {
-    let message = format!("quarvel: the derive failed internally: {reason}");
-    let mut literal = Literal::string(&message);
-    literal.set_span(span);
-    let mut body = Group::new(
-        Delimiter::Brace,
-        TokenStream::from(TokenTree::Literal(literal)),
-    );
-    body.set_span(span);
-    let punct = |c, spacing| {
-        let mut p = Punct::new(c, spacing);
-        p.set_span(span);
-        TokenTree::Punct(p)
-    };
-    [
-        punct(':', Spacing::Joint),
-        punct(':', Spacing::Alone),
-        TokenTree::Ident(Ident::new("core", span)),
-        punct(':', Spacing::Joint),
-        punct(':', Spacing::Alone),
-        TokenTree::Ident(Ident::new("compile_error", span)),
-        punct('!', Spacing::Alone),
-        TokenTree::Group(body),
-    ]
-    .into_iter()
-    .collect()
+/// at the call site. Written as text and parsed, which gives every token the
+/// call site's span.
+fn internal_error(reason: &str) -> TokenStream {
+    let message = Literal::string(&format!("quarvel: the derive failed internally: {reason}"));
+    let code = format!("::core::compile_error! {{ {message} }}");
+    // A well-formed macro call: parsing it cannot fail.
+    code.parse().unwrap_or_default()
 }

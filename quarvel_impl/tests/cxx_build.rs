@@ -47,7 +47,11 @@ fn library() -> Library {
         sources: vec![PathBuf::from("/src/a.cpp")],
         include_dirs: vec![PathBuf::from("/inc")],
         out_dir: PathBuf::from("/out"),
-        opt_flag: "-O1",
+        opt: cxx::Opt {
+            gcc: "-O1",
+            clang: "-O0",
+            msvc: "/O2",
+        },
         max_units: 1,
     }
 }
@@ -147,21 +151,21 @@ const CASES: &[Case] = &[
         triple: LINUX,
         vars: &[("CXX", "clang++")],
         programs: &["clang++", "ar"],
-        expected: "clang++ [clang] -std=c++20 -fPIC -O1 -DNDEBUG -I/inc | ar libdemo.a | shared stdc++",
+        expected: "clang++ [clang] -std=c++20 -fPIC -O0 -DNDEBUG -I/inc | ar libdemo.a | shared stdc++",
     },
     Case {
         name: "clang with libc++",
         triple: LINUX,
         vars: &[("CXX", "clang++"), ("CXXFLAGS", "-stdlib=libc++")],
         programs: &["clang++", "ar"],
-        expected: "clang++ [clang] -std=c++20 -fPIC -O1 -DNDEBUG -I/inc -stdlib=libc++ | ar libdemo.a | shared c++",
+        expected: "clang++ [clang] -std=c++20 -fPIC -O0 -DNDEBUG -I/inc -stdlib=libc++ | ar libdemo.a | shared c++",
     },
     Case {
         name: "Apple clang: libc++, also under the name g++",
         triple: "aarch64-apple-darwin",
         vars: &[("CXX", "g++")],
         programs: &["g++", "ar"],
-        expected: "g++ [clang] -std=c++20 -fPIC -O1 -DNDEBUG -I/inc | ar libdemo.a | shared c++",
+        expected: "g++ [clang] -std=c++20 -fPIC -O0 -DNDEBUG -I/inc | ar libdemo.a | shared c++",
     },
     Case {
         name: "a real g++ on macOS: libstdc++",
@@ -171,11 +175,11 @@ const CASES: &[Case] = &[
         expected: "g++-13 [gcc] -std=c++20 -fPIC -O1 -DNDEBUG -I/inc | ar libdemo.a | shared stdc++",
     },
     Case {
-        name: "FreeBSD clang",
+        name: "FreeBSD: c++ is the base system's clang",
         triple: "x86_64-unknown-freebsd",
         vars: &[],
         programs: &["c++", "ar"],
-        expected: "c++ [other] -std=c++20 -fPIC -O1 -DNDEBUG -I/inc | ar libdemo.a | shared c++",
+        expected: "c++ [clang] -std=c++20 -fPIC -O0 -DNDEBUG -I/inc | ar libdemo.a | shared c++",
     },
     Case {
         name: "mingw g++: no -fPIC, libstdc++ linked statically",
@@ -196,7 +200,7 @@ const CASES: &[Case] = &[
         triple: LINUX,
         vars: &[("CXX", "sccache clang++")],
         programs: &["sccache", "ar"],
-        expected: "sccache clang++ [clang] -std=c++20 -fPIC -O1 -DNDEBUG -I/inc | ar libdemo.a | shared stdc++",
+        expected: "sccache clang++ [clang] -std=c++20 -fPIC -O0 -DNDEBUG -I/inc | ar libdemo.a | shared stdc++",
     },
     Case {
         name: "HOST_CXX over a cross CXX (a proc-macro is built for the host)",
@@ -210,7 +214,7 @@ const CASES: &[Case] = &[
         triple: LINUX,
         vars: &[("CXX_x86_64_unknown_linux_gnu", "clang++"), ("HOST_CXX", "g++")],
         programs: &["g++", "clang++", "ar"],
-        expected: "clang++ [clang] -std=c++20 -fPIC -O1 -DNDEBUG -I/inc | ar libdemo.a | shared stdc++",
+        expected: "clang++ [clang] -std=c++20 -fPIC -O0 -DNDEBUG -I/inc | ar libdemo.a | shared stdc++",
     },
     Case {
         name: "-flto in CXXFLAGS is turned off again after it",
@@ -238,7 +242,7 @@ const CASES: &[Case] = &[
         triple: "x86_64-pc-windows-msvc",
         vars: &[("CXXFLAGS", "-flto")],
         programs: &["clang-cl.exe", "clang++.exe", "llvm-lib.exe"],
-        expected: "clang-cl.exe [clang-cl] /nologo /std:c++20 /EHsc /MD /O1 /DNDEBUG /utf-8 /I/inc -flto -fno-lto \
+        expected: "clang-cl.exe [clang-cl] /nologo /std:c++20 /EHsc /MD /Od /DNDEBUG /utf-8 /I/inc -flto -fno-lto \
              | llvm-lib.exe demo.lib | nothing",
     },
     Case {
@@ -246,7 +250,7 @@ const CASES: &[Case] = &[
         triple: "x86_64-pc-windows-msvc",
         vars: &[],
         programs: &["clang++.exe", "llvm-lib.exe"],
-        expected: "clang++.exe [clang] -std=c++20 -O1 -DNDEBUG -D_MT -D_DLL -Xclang --dependent-lib=msvcrt -I/inc \
+        expected: "clang++.exe [clang] -std=c++20 -O0 -DNDEBUG -D_MT -D_DLL -Xclang --dependent-lib=msvcrt -I/inc \
              | llvm-lib.exe demo.lib | nothing",
     },
     Case {
@@ -254,7 +258,7 @@ const CASES: &[Case] = &[
         triple: "x86_64-pc-windows-msvc",
         vars: &[("VCToolsInstallDir", "C:\\VC\\Tools\\MSVC\\14.38"), ("CXXFLAGS", "/GL")],
         programs: &["cl.exe", "lib.exe", "clang-cl.exe"],
-        expected: "cl.exe [msvc] /nologo /std:c++20 /EHsc /MD /O1 /DNDEBUG /utf-8 /I/inc /GL /GL- \
+        expected: "cl.exe [msvc] /nologo /std:c++20 /EHsc /MD /O2 /DNDEBUG /utf-8 /I/inc /GL /GL- \
              | lib.exe demo.lib | nothing",
     },
 ];
@@ -266,6 +270,37 @@ fn plans_for_the_platforms_and_settings_users_build_with() {
         let env = env(&scratch, case.triple, case.vars, case.programs);
         let plan = cxx::plan(&library(), &env).unwrap_or_else(|e| panic!("{}: {e}", case.name));
         assert_eq!(summary(&plan), case.expected, "{}", case.name);
+    }
+}
+
+/// `c++` as a link to the real compiler (Debian's alternatives, Homebrew):
+/// the family, and with it the optimisation flag, is that of the compiler
+/// it links to; a `c++` that is no link stays of unknown make.
+#[cfg(unix)]
+#[test]
+fn a_cxx_link_takes_the_family_of_the_compiler_it_names() {
+    for (real, expected) in [
+        ("x86_64-linux-gnu-g++-12", "c++ [gcc] -std=c++20 -fPIC -O1"),
+        ("clang++-14", "c++ [clang] -std=c++20 -fPIC -O0"),
+        ("icpx", "c++ [other] -std=c++20 -fPIC -O1"),
+    ] {
+        let scratch = Scratch::new();
+        let compiler = scratch.files(&[real]);
+        let env = env(&scratch, LINUX, &[], &["ar"]);
+        std::os::unix::fs::symlink(&compiler, env.path[0].join("c++")).unwrap();
+        let plan = cxx::plan(&library(), &env).unwrap();
+        assert!(
+            summary(&plan).starts_with(expected),
+            "{real}: {}",
+            summary(&plan)
+        );
+        let env = self::env(&scratch, LINUX, &[("CXX", "c++")], &["ar"]);
+        let plan = cxx::plan(&library(), &env).unwrap();
+        assert!(
+            summary(&plan).starts_with(expected),
+            "CXX, {real}: {}",
+            summary(&plan)
+        );
     }
 }
 

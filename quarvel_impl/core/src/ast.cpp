@@ -129,8 +129,8 @@ Result<Field> Field::from_parsed(const TokenStream& ts, uint32_t position, const
     f.member.index = position;
     f.member.span = span;
   }
-  f.ty = &field.ty;
-  f.mentions_type_param = scope.intersects(field.ty);
+  f.ty = field.ty;
+  f.mentions_type_param = scope.intersects(*field.ty);
   return f;
 }
 

@@ -9,13 +9,13 @@ namespace quarvel {
 
 const Type* type_parameter_of_option(const TokenStream& ts, const Type& written) {
   const Type& ty = without_groups(written);
-  if (ty.kind != Type::Kind::Path || ty.path.segments.empty()) return nullptr;
-  const PathSegment& last = ty.path.segments.back();
+  if (ty.kind != Type::Kind::Path || segments(ty).empty()) return nullptr;
+  const PathSegment& last = segments(ty).back();
   if (last.ident >= ts.size() || !ts[last.ident].is_ident("Option")) return nullptr;
-  if (last.args_kind != PathSegment::Args::AngleBracketed || last.args.size() != 1) return nullptr;
-  const GenericArgument& arg = last.args.front();
-  if (arg.kind != GenericArgument::Kind::Type || arg.type.empty()) return nullptr;
-  return &arg.type.front();
+  if (last.args_kind != PathSegment::Args::AngleBracketed || arguments(last).size() != 1) return nullptr;
+  const GenericArgument& arg = arguments(last).front();
+  if (!is_type(arg)) return nullptr;
+  return &arg;
 }
 
 bool type_is_option(const TokenStream& ts, const Type& ty) { return type_parameter_of_option(ts, ty) != nullptr; }

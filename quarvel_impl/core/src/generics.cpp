@@ -20,8 +20,8 @@ bool ParamsInScope::intersects(const Type& ty) const {
 namespace {
 
 bool is_bare_ident_path(const Type& ty) {
-  return ty.qself.empty() && !ty.path.leading_colon && ty.path.segments.size() == 1 &&
-         ty.path.segments.front().args_kind == PathSegment::Args::None;
+  return !ty.has_qself && !ty.leading_colon && segments(ty).size() == 1 &&
+         segments(ty).front().args_kind == PathSegment::Args::None;
 }
 
 }  // namespace
@@ -36,13 +36,13 @@ void ParamsInScope::crawl(const Type& ty, bool& found) const {
     const Type& current = without_groups(*pending.back());
     pending.pop_back();
     if (current.kind != Type::Kind::Path) continue;
-    if (is_bare_ident_path(current) && type_param_names_.contains((*ts_)[current.path.segments.front().ident].text)) {
+    if (is_bare_ident_path(current) && type_param_names_.contains((*ts_)[segments(current).front().ident].text)) {
       found = true;
     }
-    for (const PathSegment& segment : current.path.segments) {
+    for (const PathSegment& segment : segments(current)) {
       if (segment.args_kind != PathSegment::Args::AngleBracketed) continue;
-      for (const GenericArgument& arg : segment.args) {
-        if (arg.kind == GenericArgument::Kind::Type && !arg.type.empty()) pending.push_back(&arg.type.front());
+      for (const GenericArgument& arg : arguments(segment)) {
+        if (is_type(arg)) pending.push_back(&arg);
       }
     }
   }

@@ -51,8 +51,8 @@ const Field* distinct_backtrace_field(const Field* backtrace, const Field* from)
 
 bool type_is_backtrace(const TokenStream& ts, const Type& written) {
   const Type& ty = without_groups(written);
-  if (ty.kind != Type::Kind::Path || ty.path.segments.empty()) return false;
-  const PathSegment& last = ty.path.segments.back();
+  if (ty.kind != Type::Kind::Path || segments(ty).empty()) return false;
+  const PathSegment& last = segments(ty).back();
   if (last.args_kind != PathSegment::Args::None || last.ident >= ts.size()) return false;
   return ts[last.ident].is_ident("Backtrace");
 }

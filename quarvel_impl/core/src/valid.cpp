@@ -30,12 +30,9 @@ bool is_static_lifetime(const TokenStream& ts, uint32_t tick) { return lifetime_
 bool contains_non_static_lifetime_at(const TokenStream& ts, const Type& written, unsigned depth);
 
 bool argument_has_non_static_lifetime(const TokenStream& ts, const GenericArgument& arg, unsigned depth) {
-  switch (arg.kind) {
-    case GenericArgument::Kind::Lifetime: return !is_static_lifetime(ts, arg.lifetime);
-    case GenericArgument::Kind::Type:
-      return !arg.type.empty() && contains_non_static_lifetime_at(ts, arg.type.front(), depth + 1);
-    default: return false;  // constants, associated-type bindings and bounds are not examined
-  }
+  if (arg.kind == GenericArgument::Kind::Lifetime) return !is_static_lifetime(ts, *arg.lifetime);
+  // Constants, associated-type bindings and bounds are not examined.
+  return is_type(arg) && contains_non_static_lifetime_at(ts, arg, depth + 1);
 }
 
 bool contains_non_static_lifetime_at(const TokenStream& ts, const Type& written, unsigned depth) {
@@ -45,10 +42,10 @@ bool contains_non_static_lifetime_at(const TokenStream& ts, const Type& written,
   const Type& ty = without_groups(written);
   switch (ty.kind) {
     case Type::Kind::Path: {
-      if (ty.path.segments.empty()) return false;
-      const PathSegment& last = ty.path.segments.back();
+      if (segments(ty).empty()) return false;
+      const PathSegment& last = segments(ty).back();
       if (last.args_kind != PathSegment::Args::AngleBracketed) return false;
-      for (const GenericArgument& arg : last.args) {
+      for (const GenericArgument& arg : arguments(last)) {
         if (argument_has_non_static_lifetime(ts, arg, depth)) return true;
       }
       return false;

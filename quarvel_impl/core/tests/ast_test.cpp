@@ -47,7 +47,7 @@ TEST(InputModel, FieldsBorrowFromTheDeclaration) {
   ASSERT_EQ(s.fields.size(), 2u);
   const Field& inner = s.fields[0];
   EXPECT_EQ(inner.decl, &p.decl.fields.fields[0]);
-  EXPECT_EQ(inner.ty, &p.decl.fields.fields[0].ty);
+  EXPECT_EQ(inner.ty, p.decl.fields.fields[0].ty);
   EXPECT_EQ(inner.tokens, &p.ts());
   EXPECT_EQ(inner.attrs.source, &p.decl.fields.fields[0].attrs[0]);
   EXPECT_TRUE(inner.member.is_named());

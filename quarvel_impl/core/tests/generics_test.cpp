@@ -18,7 +18,7 @@ bool mentions(const std::string& generics, const std::string& type) {
     return false;
   }
   ParamsInScope scope(p.ts(), p.decl.generics);
-  return scope.intersects(p.decl.fields.fields[0].ty);
+  return scope.intersects(*p.decl.fields.fields[0].ty);
 }
 
 TEST(ParamsInScope, FindsParametersOnlyThroughPathsAndTheirTypeArguments) {

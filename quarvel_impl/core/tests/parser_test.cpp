@@ -23,105 +23,117 @@ std::string text_of(const TokenStream& ts, TokenRange range) { return to_text(ts
 
 std::string describe(const TokenStream& ts, const Type& ty);
 
-std::string join_types(const TokenStream& ts, const std::vector<Type>& types) {
+// The children of `node` described and joined by commas, leaving out a
+// return type.
+std::string join_children(const TokenStream& ts, const TypeNode& node) {
   std::string out;
-  for (const Type& t : types) out += (out.empty() ? "" : ", ") + describe(ts, t);
+  size_t left = node.children - (node.has_output ? 1 : 0);
+  for (const TypeNode& child : children(node)) {
+    if (left-- == 0) break;
+    out += (out.empty() ? "" : ", ") + describe(ts, child);
+  }
   return out;
+}
+
+std::string describe_output(const TokenStream& ts, const TypeNode& node) {
+  return node.has_output ? " -> " + describe(ts, children(node).back()) : "";
 }
 
 std::string describe_arg(const TokenStream& ts, const GenericArgument& arg) {
   switch (arg.kind) {
-    case GenericArgument::Kind::Lifetime: return lifetime_text(ts, arg.lifetime);
-    case GenericArgument::Kind::Type: return describe(ts, arg.type.at(0));
+    case GenericArgument::Kind::Lifetime: return lifetime_text(ts, arg.lifetime.value());
     case GenericArgument::Kind::Const: return "const{" + text_of(ts, arg.range) + "}";
-    case GenericArgument::Kind::AssocType: return ts[arg.name].text + "=" + describe(ts, arg.type.at(0));
+    case GenericArgument::Kind::AssocType: return ts[arg.ident].text + "=" + describe(ts, children(arg).front());
     case GenericArgument::Kind::AssocConst: return "assoc-const{" + text_of(ts, arg.range) + "}";
     case GenericArgument::Kind::Constraint: return "constraint{" + text_of(ts, arg.range) + "}";
+    default: return is_type(arg) ? describe(ts, arg) : "?";
   }
-  return "?";
 }
 
 std::string describe_segment(const TokenStream& ts, const PathSegment& seg) {
+  if (seg.kind != TypeNode::Kind::Segment) return "?";
   std::string out = ts[seg.ident].text;
   if (seg.args_kind == PathSegment::Args::AngleBracketed) {
     out += "<";
-    for (size_t i = 0; i < seg.args.size(); ++i) out += (i ? ", " : "") + describe_arg(ts, seg.args[i]);
+    size_t i = 0;
+    for (const GenericArgument& arg : arguments(seg)) out += (i++ ? ", " : "") + describe_arg(ts, arg);
     out += ">";
   } else if (seg.args_kind == PathSegment::Args::Parenthesized) {
-    out += "(" + join_types(ts, seg.inputs) + ")";
-    if (!seg.output.empty()) out += " -> " + describe(ts, seg.output[0]);
+    out += "(" + join_children(ts, seg) + ")" + describe_output(ts, seg);
   }
   return out;
 }
 
-std::string describe_path(const TokenStream& ts, const Path& path, const std::vector<QSelf>& qself) {
+std::string describe_path(const TokenStream& ts, const Type& ty) {
   std::string out;
   size_t trait_segments = 0;
-  if (!qself.empty()) {
-    out = "<" + describe(ts, qself[0].self_type.at(0));
-    trait_segments = qself[0].position;
+  if (ty.has_qself) {
+    out = "<" + describe(ts, children(ty).front());
+    trait_segments = ty.qself_position;
     if (trait_segments > 0) out += " as ";
   }
-  if (path.leading_colon) out += "::";
-  for (size_t i = 0; i < path.segments.size(); ++i) {
-    if (!qself.empty() && i == trait_segments) {
+  if (ty.leading_colon) out += "::";
+  size_t i = 0;
+  for (const PathSegment& segment : segments(ty)) {
+    if (ty.has_qself && i == trait_segments) {
       out += ">::";
     } else if (i > 0) {
       out += "::";
     }
-    out += describe_segment(ts, path.segments[i]);
+    out += describe_segment(ts, segment);
+    ++i;
   }
   return out;
 }
 
 std::string describe(const TokenStream& ts, const Type& ty) {
+  // The element type of the kinds that have one.
+  auto elem = [&] { return ty.children == 1 ? describe(ts, children(ty).front()) : "?"; };
   switch (ty.kind) {
-    case Type::Kind::Path: return describe_path(ts, ty.path, ty.qself);
+    case Type::Kind::Path: return describe_path(ts, ty);
     case Type::Kind::Reference: {
       std::string out = "&";
       if (ty.lifetime) out += lifetime_text(ts, *ty.lifetime) + " ";
       if (ty.mutability) out += "mut ";
-      return out + describe(ts, ty.elems.at(0));
+      return out + elem();
     }
-    case Type::Kind::Ptr: return (ty.mutability ? "*mut " : "*const ") + describe(ts, ty.elems.at(0));
-    case Type::Kind::Slice: return "[" + describe(ts, ty.elems.at(0)) + "]";
-    case Type::Kind::Array: return "[" + describe(ts, ty.elems.at(0)) + "; len{" + text_of(ts, ty.array_len) + "}]";
-    case Type::Kind::Tuple: return "tuple(" + join_types(ts, ty.elems) + ")";
-    case Type::Kind::BareFn: {
-      std::string out = "fn(" + join_types(ts, ty.inputs) + ")";
-      if (!ty.output.empty()) out += " -> " + describe(ts, ty.output[0]);
-      return out;
-    }
+    case Type::Kind::Ptr: return (ty.mutability ? "*mut " : "*const ") + elem();
+    case Type::Kind::Slice: return "[" + elem() + "]";
+    case Type::Kind::Array: return "[" + elem() + "; len{" + text_of(ts, ty.array_len) + "}]";
+    case Type::Kind::Tuple: return "tuple(" + join_children(ts, ty) + ")";
+    case Type::Kind::BareFn: return "fn(" + join_children(ts, ty) + ")" + describe_output(ts, ty);
     case Type::Kind::TraitObject: return "object{" + text_of(ts, ty.range) + "}";
     case Type::Kind::ImplTrait: return "impl{" + text_of(ts, ty.range) + "}";
     case Type::Kind::Never: return "never";
     case Type::Kind::Infer: return "infer";
     case Type::Kind::Macro: return "macro{" + text_of(ts, ty.range) + "}";
-    case Type::Kind::Paren: return "paren(" + describe(ts, ty.elems.at(0)) + ")";
-    case Type::Kind::Group: return "group(" + describe(ts, ty.elems.at(0)) + ")";
+    case Type::Kind::Paren: return "paren(" + elem() + ")";
+    case Type::Kind::Group: return "group(" + elem() + ")";
+    default: return "?";
   }
-  return "?";
 }
 
-// Every nested type must cover a non-empty part of its parent's tokens.
-void expect_nested_ranges(const TokenStream& ts, const Type& ty) {
-  auto check = [&](const std::vector<Type>& children) {
-    for (const Type& child : children) {
-      EXPECT_FALSE(child.range.empty()) << describe(ts, child);
-      EXPECT_LE(ty.range.begin, child.range.begin) << describe(ts, child);
-      EXPECT_LE(child.range.end, ty.range.end) << describe(ts, child);
-      expect_nested_ranges(ts, child);
-    }
-  };
-  check(ty.elems);
-  check(ty.inputs);
-  check(ty.output);
-  for (const PathSegment& seg : ty.path.segments) {
-    check(seg.inputs);
-    check(seg.output);
-    for (const GenericArgument& arg : seg.args) check(arg.type);
+// Every node below a type must cover a non-empty part of its parent's tokens.
+void expect_nested_ranges(const TokenStream& ts, const TypeNode& node) {
+  for (const TypeNode& child : children(node)) {
+    EXPECT_FALSE(child.range.empty()) << to_text(ts, child.range);
+    EXPECT_LE(node.range.begin, child.range.begin) << to_text(ts, child.range);
+    EXPECT_LE(child.range.end, node.range.end) << to_text(ts, child.range);
+    expect_nested_ranges(ts, child);
   }
 }
+
+// A type parsed alone, with the nodes of its tree.
+struct ParsedType {
+  ParsedType(Cursor& cursor, bool allow_plus = true) : status(parse_type(cursor, allow_plus, nodes)) {}
+  bool ok() const { return status.ok(); }
+  std::string message() { return status.ok() ? "" : status.error().message(); }
+  const Type& operator*() const { return nodes.at(0); }
+  const Type* operator->() const { return &nodes.at(0); }
+
+  std::vector<TypeNode> nodes;
+  Status status;
+};
 
 struct TypeCase {
   const char* source;
@@ -203,9 +215,11 @@ TEST(ParseType, ReadsEveryFormOfType) {
     SCOPED_TRACE(c.source);
     TokenStream ts = testing::tokens(c.source);
     Cursor cursor(ts);
-    Result<Type> ty = parse_type(cursor, c.allow_plus);
-    ASSERT_TRUE(ty.ok()) << ty.error().message();
+    ParsedType ty(cursor, c.allow_plus);
+    ASSERT_TRUE(ty.ok()) << ty.message();
     EXPECT_EQ(canon(describe(ts, *ty)), canon(c.structure));
+    // The tree holds the type's nodes only, none left over from what was passed over.
+    EXPECT_EQ(ty->descendants + 1, ty.nodes.size());
     EXPECT_EQ(text_of(ts, cursor.rest()), canon(c.rest));
     EXPECT_EQ(ty->range.begin, 0u);
     EXPECT_EQ(ty->range.end, cursor.pos());
@@ -216,19 +230,20 @@ TEST(ParseType, ReadsEveryFormOfType) {
 TEST(ParseType, RecordsLifetimeMutabilityAndQualifiedSelfPosition) {
   TokenStream ts = testing::tokens("&'a mut <T as a::Tr>::Out");
   Cursor cursor(ts);
-  Result<Type> ty = parse_type(cursor);
-  ASSERT_TRUE(ty.ok()) << ty.error().message();
+  ParsedType ty(cursor);
+  ASSERT_TRUE(ty.ok()) << ty.message();
   ASSERT_TRUE(ty->lifetime.has_value());
   EXPECT_EQ(lifetime_text(ts, *ty->lifetime), "'a");
   EXPECT_TRUE(ty->mutability);
-  const Type& inner = ty->elems.at(0);
-  ASSERT_EQ(inner.qself.size(), 1u);
-  EXPECT_EQ(inner.qself[0].position, 2u);
-  EXPECT_EQ(text_of(ts, inner.qself[0].range), canon("<T as a::Tr>"));
-  EXPECT_EQ(text_of(ts, inner.qself[0].self_type.at(0).range), "T");
-  ASSERT_EQ(inner.path.segments.size(), 3u);
-  EXPECT_EQ(ts[inner.path.segments[2].ident].text, "Out");
-  EXPECT_EQ(text_of(ts, inner.path.segments[1].range), "Tr");
+  ASSERT_EQ(ty->children, 1u);
+  const Type& inner = children(*ty).front();
+  ASSERT_TRUE(inner.has_qself);
+  EXPECT_EQ(inner.qself_position, 2u);
+  EXPECT_EQ(text_of(ts, inner.qself_range), canon("<T as a::Tr>"));
+  EXPECT_EQ(text_of(ts, children(inner).front().range), "T");
+  ASSERT_EQ(segments(inner).size(), 3u);
+  EXPECT_EQ(ts[segments(inner)[2].ident].text, "Out");
+  EXPECT_EQ(text_of(ts, segments(inner)[1].range), "Tr");
 }
 
 TEST(ParseType, JointSpacingOfClosingAnglesDoesNotMatter) {
@@ -238,8 +253,8 @@ TEST(ParseType, JointSpacingOfClosingAnglesDoesNotMatter) {
     SCOPED_TRACE(source);
     TokenStream ts = testing::tokens(source);
     Cursor cursor(ts);
-    Result<Type> ty = parse_type(cursor);
-    ASSERT_TRUE(ty.ok()) << ty.error().message();
+    ParsedType ty(cursor);
+    ASSERT_TRUE(ty.ok()) << ty.message();
     EXPECT_EQ(describe(ts, *ty), "A<B<C>>");
     EXPECT_EQ(to_text(ts, cursor.rest()), canon(rest));
   }
@@ -305,7 +320,7 @@ std::string fields_summary(const ParsedDecl& d, const Fields& fields) {
     if (!out.empty()) out += " | ";
     if (!f.vis.empty()) out += "vis{" + range_text(d, f.vis) + "} ";
     if (f.ident) out += tokens_of(d)[*f.ident].text + ": ";
-    out += range_text(d, f.ty.range);
+    out += range_text(d, f.ty->range);
   }
   return out;
 }
@@ -590,8 +605,8 @@ TEST(ParseDeriveInput, LooksIntoInvisibleGroups) {
     ASSERT_TRUE(decl.ok()) << decl.error().message();
     ASSERT_EQ(decl->fields.fields.size(), 2u);
     EXPECT_EQ(decl->fields.fields[0].vis.size(), 1u);
-    EXPECT_EQ(decl->fields.fields[0].ty.kind, Type::Kind::Path);
-    const Type& grouped = decl->fields.fields[1].ty;
+    EXPECT_EQ(decl->fields.fields[0].ty->kind, Type::Kind::Path);
+    const Type& grouped = *decl->fields.fields[1].ty;
     ASSERT_EQ(grouped.kind, Type::Kind::Group);
     EXPECT_EQ(describe(ts, grouped), "group(Vec<u8>)");
   }
@@ -609,8 +624,8 @@ TEST(ParseType, InvisibleGroups) {
     // A path inside the group continues after it.
     TokenStream ts = with_invisible("", "a::Tr<u8>", "::Assoc");
     Cursor cursor(ts);
-    Result<Type> ty = parse_type(cursor);
-    ASSERT_TRUE(ty.ok()) << ty.error().message();
+    ParsedType ty(cursor);
+    ASSERT_TRUE(ty.ok()) << ty.message();
     EXPECT_EQ(describe(ts, *ty), "a::Tr<u8>::Assoc");
     EXPECT_TRUE(cursor.eof());
     EXPECT_EQ(ty->range.end, ts.size());
@@ -619,8 +634,8 @@ TEST(ParseType, InvisibleGroups) {
     // A non-path group followed by `::` stays a group.
     TokenStream ts = with_invisible("", "&u8", ":: x");
     Cursor cursor(ts);
-    Result<Type> ty = parse_type(cursor);
-    ASSERT_TRUE(ty.ok()) << ty.error().message();
+    ParsedType ty(cursor);
+    ASSERT_TRUE(ty.ok()) << ty.message();
     EXPECT_EQ(describe(ts, *ty), "group(&u8)");
     EXPECT_TRUE(cursor.peek_op("::"));
   }
@@ -628,17 +643,18 @@ TEST(ParseType, InvisibleGroups) {
     // An `$e:expr` fragment as a const generic argument.
     TokenStream ts = with_invisible("A<", "1 + 2", ">");
     Cursor cursor(ts);
-    Result<Type> ty = parse_type(cursor);
-    ASSERT_TRUE(ty.ok()) << ty.error().message();
-    ASSERT_EQ(ty->path.segments.at(0).args.size(), 1u);
-    EXPECT_EQ(ty->path.segments[0].args[0].kind, GenericArgument::Kind::Const);
+    ParsedType ty(cursor);
+    ASSERT_TRUE(ty.ok()) << ty.message();
+    ASSERT_EQ(arguments(segments(*ty).front()).size(), 1u);
+    EXPECT_EQ(arguments(segments(*ty).front())[0].kind, GenericArgument::Kind::Const);
+    EXPECT_EQ(ty->descendants + 1, ty.nodes.size());
   }
   {
     TokenStream ts = with_invisible("", "u8 u8", "");
     Cursor cursor(ts);
-    Result<Type> ty = parse_type(cursor);
+    ParsedType ty(cursor);
     ASSERT_FALSE(ty.ok());
-    EXPECT_EQ(ty.error().message(), "unexpected token");
+    EXPECT_EQ(ty.message(), "unexpected token");
   }
 }
 
@@ -764,17 +780,20 @@ TEST(ParseExprPath, ReadsExpressionPaths) {
     SCOPED_TRACE(source);
     TokenStream ts = testing::tokens(source);
     Cursor cursor(ts);
-    Result<Path> path = parse_expr_path(cursor);
+    std::vector<TypeNode> nodes;
+    Status path = parse_expr_path(cursor, nodes);
     ASSERT_TRUE(path.ok()) << path.error().message();
     EXPECT_EQ(to_text(ts, cursor.rest()), canon(rest));
-    EXPECT_EQ(path->range.end, cursor.pos());
+    ASSERT_FALSE(nodes.empty());
+    EXPECT_EQ(nodes[0].kind, Type::Kind::Path);
+    EXPECT_EQ(nodes[0].range.end, cursor.pos());
   }
   TokenStream ts = testing::tokens("<T as Tr>::f::<X>");
   Cursor cursor(ts);
-  Result<Path> path = parse_expr_path(cursor);
-  ASSERT_TRUE(path.ok());
-  ASSERT_EQ(path->segments.size(), 2u);
-  EXPECT_EQ(path->segments[1].args_kind, PathSegment::Args::AngleBracketed);
+  std::vector<TypeNode> nodes;
+  ASSERT_TRUE(parse_expr_path(cursor, nodes).ok());
+  ASSERT_EQ(segments(nodes.at(0)).size(), 2u);
+  EXPECT_EQ(segments(nodes[0])[1].args_kind, PathSegment::Args::AngleBracketed);
 
   for (const char* bad : {"", "1", "a::", "a::<T", "fn", "_", "<T as>::f"}) {
     SCOPED_TRACE(bad);
@@ -787,15 +806,19 @@ TEST(ParseExprPath, ReadsExpressionPaths) {
 TEST(ParseAngleArguments, TurbofishOrPlain) {
   TokenStream ts = testing::tokens("::<'a, T, 3, Item = u8> rest");
   Cursor cursor(ts);
-  Result<std::vector<GenericArgument>> args = parse_angle_arguments(cursor, true);
-  ASSERT_TRUE(args.ok()) << args.error().message();
-  ASSERT_EQ(args->size(), 4u);
-  EXPECT_EQ((*args)[0].kind, GenericArgument::Kind::Lifetime);
-  EXPECT_EQ((*args)[1].kind, GenericArgument::Kind::Type);
-  EXPECT_EQ((*args)[2].kind, GenericArgument::Kind::Const);
-  EXPECT_EQ((*args)[3].kind, GenericArgument::Kind::AssocType);
-  EXPECT_EQ(to_text(ts, (*args)[3].range), canon("Item = u8"));
-  EXPECT_TRUE(ts[(*args)[3].name].is_ident("Item"));
+  std::vector<TypeNode> nodes;
+  Status parsed = parse_angle_arguments(cursor, true, nodes);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message();
+  ASSERT_EQ(nodes.at(0).kind, TypeNode::Kind::Segment);
+  TypeChildren args = arguments(nodes[0]);
+  ASSERT_EQ(args.size(), 4u);
+  EXPECT_EQ(args[0].kind, GenericArgument::Kind::Lifetime);
+  EXPECT_EQ(args[1].kind, GenericArgument::Kind::Path);
+  EXPECT_EQ(args[2].kind, GenericArgument::Kind::Const);
+  EXPECT_EQ(args[3].kind, GenericArgument::Kind::AssocType);
+  EXPECT_EQ(to_text(ts, args[3].range), canon("Item = u8"));
+  EXPECT_TRUE(ts[args[3].ident].is_ident("Item"));
+  EXPECT_EQ(nodes[0].descendants + 1, nodes.size());
   EXPECT_TRUE(cursor.peek_ident("rest"));
 
   TokenStream plain = testing::tokens("<T>");
@@ -809,7 +832,7 @@ TEST(ParseAngleArguments, TurbofishOrPlain) {
     SCOPED_TRACE(source);
     TokenStream bad = testing::tokens(source);
     Cursor bad_cursor(bad);
-    Result<std::vector<GenericArgument>> result = parse_angle_arguments(bad_cursor, turbofish);
+    Status result = parse_angle_arguments(bad_cursor, turbofish);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().message(), message);
   }
@@ -832,10 +855,11 @@ TEST(ParseVisibility, ReadsAllFormsAndStopsBeforeTheRest) {
     SCOPED_TRACE(source);
     TokenStream ts = testing::tokens(source);
     Cursor cursor(ts);
-    Result<TokenRange> range = parse_visibility(cursor);
-    ASSERT_TRUE(range.ok()) << range.error().message();
-    EXPECT_EQ(to_text(ts, *range), canon(vis));
-    EXPECT_EQ(range->end, cursor.pos());
+    TokenRange range;
+    Status parsed = parse_visibility(cursor, range);
+    ASSERT_TRUE(parsed.ok()) << parsed.error().message();
+    EXPECT_EQ(to_text(ts, range), canon(vis));
+    EXPECT_EQ(range.end, cursor.pos());
   }
 }
 

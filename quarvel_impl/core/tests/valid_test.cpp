@@ -268,10 +268,11 @@ TEST(ValidateEnum, FromTypesDiffer) {
 bool type_holds_non_static_lifetime(std::string_view text) {
   TokenStream ts = testing::tokens_with_invisible(text);
   Cursor cursor(ts);
-  Result<Type> ty = parse_type(cursor);
+  std::vector<TypeNode> nodes;
+  Status ty = parse_type(cursor, true, nodes);
   EXPECT_TRUE(ty.ok()) << (ty.ok() ? "" : ty.error().message());
   EXPECT_TRUE(cursor.eof()) << "type did not take all tokens";
-  return ty.ok() && contains_non_static_lifetime(ts, *ty);
+  return ty.ok() && contains_non_static_lifetime(ts, nodes.at(0));
 }
 
 TEST(ContainsNonStaticLifetime, ByKindOfType) {

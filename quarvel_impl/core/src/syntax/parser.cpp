@@ -1,5 +1,6 @@
 #include "syntax/parser.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -93,8 +94,7 @@ bool peek_assoc_binding(const Cursor& c) {
   return fork.peek_punct('=') || peek_lone_colon(fork);
 }
 
-// The error at the next tree, as the slot a failed Status or Result holds:
-// each of the many `return error_at(...)` then passes on one pointer.
+// The error at the next tree, as the slot a failed Status or Result holds.
 ErrorSlot error_at(const Cursor& c, const char* message) {
   return ErrorSlot(CompileError::at(c.error_span(), message));
 }
@@ -115,24 +115,6 @@ bool groups_well_formed(const TokenStream& ts) {
   return true;
 }
 
-// Room to reserve for the comma-separated items of a group's contents (its
-// top-level commas plus one), so that lists of fields and variants are
-// allocated once. Capped: the commas need not be followed by items.
-constexpr size_t kMaxReservedItems = 64;
-
-size_t items_in_group(const TokenStream& ts, uint32_t group) {
-  size_t items = 1;
-  Cursor c = Cursor::contents(ts, group);
-  while (!c.eof() && items < kMaxReservedItems) {
-    if (c.peek_punct(',')) ++items;
-    c.advance();
-  }
-  return items;
-}
-
-// Paths rarely have more segments than this (`std::io::Error` has three).
-constexpr size_t kUsualPathSegments = 4;
-
 enum class PathStyle : uint8_t {
   Type,  // `a::B<C>`, `Fn(A) -> B`, `Vec::<T>`
   Expr,  // generic arguments only after `::<`
@@ -150,86 +132,174 @@ class NestingGuard {
   unsigned& depth_;
 };
 
+// The parse functions answer whether they succeeded; a failure leaves its
+// error in the parser (the one most recently raised, which is the one that
+// made the whole parse fail), so no error travels through the return values.
 class Parser {
  public:
-  explicit Parser(const TokenStream& ts) : ts_(ts) {}
+  Parser(const TokenStream& ts, std::vector<TypeNode>& nodes) : ts_(ts), nodes_(nodes) {}
 
-  Status derive_input(Cursor& c, ParsedDecl& decl);
-  Status type(Cursor& c, bool allow_plus, Type& out);
-  Status expr_path(Cursor& c, Path& out);
-  Status angle_arguments(Cursor& c, std::vector<GenericArgument>& out);
-  Status visibility(Cursor& c, TokenRange& out);
+  bool derive_input(Cursor& c, ParsedDecl& decl);
+  bool type(Cursor& c, bool allow_plus);
+  bool expr_path(Cursor& c);
+  bool argument_list(Cursor& c);
+  bool visibility(Cursor& c, TokenRange& out);
+
+  // The error of the failed parse.
+  ErrorSlot&& error() { return std::move(error_); }
 
  private:
-  Status enter(const Cursor& c) const {
-    if (depth_ >= kMaxNesting) return error_at(c, "nesting too deep");
-    return Status::success();
+  bool fail(const Cursor& c, const char* message);
+  bool item_end(Cursor& c);
+  bool angle_item_end(Cursor& c);
+  bool enter(const Cursor& c) {
+    if (depth_ >= kMaxNesting) return fail(c, "nesting too deep");
+    return true;
   }
 
+  // The type tree.
+  uint32_t open(TypeNode::Kind kind);
+  void close(uint32_t node);
+  void truncate(size_t size);
+  void remove(uint32_t node);
+  bool child_type(Cursor& c, bool allow_plus, uint32_t parent);
+  bool skipped_type(Cursor& c, bool allow_plus);
+  bool skipped_path(Cursor& c, PathStyle style);
+  bool skipped_angle_arguments(Cursor& c);
+
   // Declarations.
-  Status attributes(Cursor& c, std::vector<Attribute>& out);
-  Status attribute(Cursor& c, Attribute& attr);
-  Status attribute_contents(Cursor& c, Attribute& attr);
-  Status restricted_visibility(Cursor& c, TokenRange& out);
+  bool attributes(Cursor& c, std::vector<Attribute>& out);
+  bool attribute(Cursor& c, Attribute& attr);
+  bool attribute_contents(Cursor& c, Attribute& attr);
+  bool restricted_visibility(Cursor& c, TokenRange& out);
   bool is_visibility_group(uint32_t group);
   bool is_restriction_group(uint32_t group);
-  Status struct_body(Cursor& c, ParsedDecl& decl);
-  Status braced_body(Cursor& c, ParsedDecl& decl);
-  Status named_fields(uint32_t group, Fields& out);
-  Status unnamed_fields(uint32_t group, Fields& out);
-  Status variants(uint32_t group, std::vector<VariantDecl>& out);
-  Status variant(Cursor& c, VariantDecl& out);
-  Status discriminant(Cursor& c, VariantDecl& out);
+  bool struct_body(Cursor& c, ParsedDecl& decl);
+  bool braced_body(Cursor& c, ParsedDecl& decl);
+  bool fields(uint32_t group, Fields::Kind kind, Fields& out);
+  bool variants(uint32_t group, std::vector<VariantDecl>& out);
+  bool variant(Cursor& c, VariantDecl& out);
+  bool discriminant(Cursor& c, VariantDecl& out);
 
   // Generics and bounds.
-  Status generics(Cursor& c, Generics& out);
-  Status generic_param(Cursor& c, GenericParam& out);
-  Status lifetime_param(Cursor& c, GenericParam& out);
-  Status const_param(Cursor& c, GenericParam& out);
-  Status type_param(Cursor& c, GenericParam& out);
-  Status const_value(Cursor& c);
-  Status where_clause(Cursor& c, WhereClause& out);
-  Status where_predicate(Cursor& c);
+  bool generics(Cursor& c, Generics& out);
+  bool generic_param(Cursor& c, GenericParam& out);
+  bool const_value(Cursor& c);
+  bool where_clause(Cursor& c, WhereClause& out);
+  bool where_predicate(Cursor& c);
   void lifetime_bounds(Cursor& c);
-  Status bound_lifetimes(Cursor& c);
+  bool bound_lifetimes(Cursor& c);
   bool can_begin_bound(const Cursor& c) const;
-  Status bounds(Cursor& c, bool allow_plus, unsigned& traits);
-  Status bound(Cursor& c, bool& is_trait);
+  bool bounds(Cursor& c, bool allow_plus, unsigned& traits);
+  bool bound(Cursor& c, bool& is_trait);
 
-  // Types and paths.
-  Status type_at(Cursor& c, bool allow_plus, Type& out);
-  Status ident_type(Cursor& c, bool allow_plus, Type& out);
-  Status reference_type(Cursor& c, Type& out);
-  Status pointer_type(Cursor& c, Type& out);
-  Status paren_type(Cursor& c, bool allow_plus, Type& out);
-  Status bracket_type(Cursor& c, Type& out);
-  Status group_type(Cursor& c, Type& out);
-  Status path_type(Cursor& c, bool allow_plus, Type& out);
-  Status trait_object(Cursor& c, bool allow_plus, Type& out);
-  Status more_bounds(Cursor& c);
-  Status for_type(Cursor& c, bool allow_plus, Type& out);
-  Status bare_fn(Cursor& c, Type& out);
-  Status bare_fn_inputs(uint32_t group, Type& out);
-  Status qualified_path(Cursor& c, PathStyle style, QSelf& qself, Path& out);
-  Status path(Cursor& c, PathStyle style, Path& out);
-  Status path_segments(Cursor& c, PathStyle style, std::vector<PathSegment>& out);
-  Status path_segment(Cursor& c, PathStyle style, PathSegment& out);
-  Status parenthesized_arguments(Cursor& c, PathSegment& out);
-  Status generic_argument(Cursor& c, GenericArgument& out);
-  Status assoc_argument(Cursor& c, GenericArgument& out);
+  // Types and paths; each fills the node at index `node`.
+  bool type_at(Cursor& c, bool allow_plus, uint32_t node);
+  bool ident_type(Cursor& c, bool allow_plus, uint32_t node);
+  bool pointer_type(Cursor& c, uint32_t node);
+  bool paren_type(Cursor& c, bool allow_plus, uint32_t node);
+  bool bracket_type(Cursor& c, uint32_t node);
+  bool group_type(Cursor& c, uint32_t node);
+  bool path_type(Cursor& c, bool allow_plus, uint32_t node);
+  bool trait_object(Cursor& c, bool allow_plus, uint32_t node);
+  bool more_bounds(Cursor& c);
+  bool for_type(Cursor& c, bool allow_plus, uint32_t node);
+  bool bare_fn(Cursor& c, uint32_t node);
+  bool bare_fn_inputs(uint32_t group, uint32_t node);
+  bool qualified_path(Cursor& c, PathStyle style, uint32_t node);
+  bool path(Cursor& c, PathStyle style, uint32_t node);
+  bool path_segments(Cursor& c, PathStyle style, uint32_t node);
+  bool path_segment(Cursor& c, PathStyle style, uint32_t segment);
+  bool parenthesized_arguments(Cursor& c, uint32_t segment);
+  bool angle_arguments(Cursor& c, uint32_t segment);
+  bool generic_argument(Cursor& c, uint32_t segment);
+  bool type_argument(Cursor& c);
+  bool assoc_argument(Cursor& c, uint32_t node);
 
   const TokenStream& ts_;
+  std::vector<TypeNode>& nodes_;
   unsigned depth_ = 0;
+  ErrorSlot error_;
 };
+
+bool Parser::fail(const Cursor& c, const char* message) {
+  error_ = error_at(c, message);
+  return false;
+}
+
+// After an item of a comma-separated group: a comma or the group's end.
+bool Parser::item_end(Cursor& c) {
+  if (!c.eof() && !c.eat_punct(',')) return fail(c, "expected `,`");
+  return true;
+}
+
+// After an item of a `<...>` list: a comma or the closing `>`.
+bool Parser::angle_item_end(Cursor& c) {
+  if (!c.eat_punct(',') && !c.peek_punct('>')) return fail(c, "expected `,` or `>`");
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The type tree: a node is appended before its children, and closed (its
+// subtree's size recorded) after them.
+
+uint32_t Parser::open(TypeNode::Kind kind) {
+  nodes_.emplace_back();
+  nodes_.back().kind = kind;
+  return static_cast<uint32_t>(nodes_.size() - 1);
+}
+
+void Parser::close(uint32_t node) { nodes_[node].descendants = static_cast<uint32_t>(nodes_.size()) - node - 1; }
+
+// Drops the nodes from index `size` on. (Element by element: the nodes are
+// plain data, and this needs no more of std::vector's code.)
+void Parser::truncate(size_t size) {
+  while (nodes_.size() > size) nodes_.pop_back();
+}
+
+// Removes the node at index `node`; the ones after it move up by one. Their
+// links are relative, so they stay right.
+void Parser::remove(uint32_t node) {
+  for (size_t i = node; i + 1 < nodes_.size(); ++i) nodes_[i] = nodes_[i + 1];
+  nodes_.pop_back();
+}
+
+bool Parser::child_type(Cursor& c, bool allow_plus, uint32_t parent) {
+  ++nodes_[parent].children;
+  return type(c, allow_plus);
+}
+
+// A type, path or argument list that is checked and passed over: nothing
+// keeps its nodes.
+bool Parser::skipped_type(Cursor& c, bool allow_plus) {
+  const size_t mark = nodes_.size();
+  bool status = type(c, allow_plus);
+  truncate(mark);
+  return status;
+}
+
+bool Parser::skipped_path(Cursor& c, PathStyle style) {
+  const size_t mark = nodes_.size();
+  bool status = path(c, style, open(TypeNode::Kind::Path));
+  truncate(mark);
+  return status;
+}
+
+bool Parser::skipped_angle_arguments(Cursor& c) {
+  const size_t mark = nodes_.size();
+  bool status = angle_arguments(c, open(TypeNode::Kind::Segment));
+  truncate(mark);
+  return status;
+}
 
 // ---------------------------------------------------------------------------
 // Declarations
 
-Status Parser::derive_input(Cursor& c, ParsedDecl& decl) {
+bool Parser::derive_input(Cursor& c, ParsedDecl& decl) {
   decl.tokens = &ts_;
   uint32_t begin = c.pos();
-  QUARVEL_TRY(attributes(c, decl.attrs));
-  QUARVEL_TRY(visibility(c, decl.vis));
+  if (!attributes(c, decl.attrs)) return false;
+  if (!visibility(c, decl.vis)) return false;
   if (c.peek_ident("struct")) {
     decl.body = ParsedDecl::Body::Struct;
   } else if (c.peek_ident("enum")) {
@@ -237,36 +307,36 @@ Status Parser::derive_input(Cursor& c, ParsedDecl& decl) {
   } else if (c.peek_ident("union")) {
     decl.body = ParsedDecl::Body::Union;
   } else {
-    return error_at(c, "expected one of: `struct`, `enum`, `union`");
+    return fail(c, "expected one of: `struct`, `enum`, `union`");
   }
   decl.keyword = c.advance();
-  if (!is_plain_ident(c.peek())) return error_at(c, "expected identifier");
+  if (!is_plain_ident(c.peek())) return fail(c, "expected identifier");
   decl.ident = c.advance();
-  QUARVEL_TRY(generics(c, decl.generics));
+  if (!generics(c, decl.generics)) return false;
   if (decl.body == ParsedDecl::Body::Struct) {
-    QUARVEL_TRY(struct_body(c, decl));
+    if (!struct_body(c, decl)) return false;
   } else {
-    QUARVEL_TRY(braced_body(c, decl));
+    if (!braced_body(c, decl)) return false;
   }
-  if (!c.eof()) return error_at(c, "unexpected token");
+  if (!c.eof()) return fail(c, "unexpected token");
   decl.range = c.range_from(begin);
-  return Status::success();
+  return true;
 }
 
-Status Parser::attributes(Cursor& c, std::vector<Attribute>& out) {
+bool Parser::attributes(Cursor& c, std::vector<Attribute>& out) {
   while (c.peek_punct('#')) {
-    Attribute attr;
-    QUARVEL_TRY(attribute(c, attr));
-    out.push_back(std::move(attr));
+    // Each item is built in place: a failure drops the whole list anyway.
+    out.emplace_back();
+    if (!attribute(c, out.back())) return false;
   }
-  return Status::success();
+  return true;
 }
 
-Status Parser::attribute(Cursor& c, Attribute& attr) {
+bool Parser::attribute(Cursor& c, Attribute& attr) {
   uint32_t begin = c.pos();
   attr.pound = c.advance();
   const Token* bracket = c.peek();
-  if (!bracket || !bracket->is_group(Delimiter::Bracket)) return error_at(c, "expected `[`");
+  if (!bracket || !bracket->is_group(Delimiter::Bracket)) return fail(c, "expected `[`");
   attr.bracket = c.advance();
   attr.range = c.range_from(begin);
   Cursor inner = Cursor::contents(ts_, attr.bracket);
@@ -278,12 +348,12 @@ Status Parser::attribute(Cursor& c, Attribute& attr) {
 }
 
 // `path`, `path(...)` (any delimiter) or `path = value`.
-Status Parser::attribute_contents(Cursor& c, Attribute& attr) {
+bool Parser::attribute_contents(Cursor& c, Attribute& attr) {
   uint32_t begin = c.pos();
   c.eat_op("::");
   do {
     const Token* t = c.peek();
-    if (!t || !t->is_ident()) return error_at(c, "expected identifier");
+    if (!t || !t->is_ident()) return fail(c, "expected identifier");
     c.advance();
   } while (c.eat_op("::"));
   attr.path = c.range_from(begin);
@@ -294,36 +364,35 @@ Status Parser::attribute_contents(Cursor& c, Attribute& attr) {
   } else if (c.peek_punct('=')) {
     attr.style = Attribute::Style::NameValue;
     attr.eq = c.advance();
-    if (c.eof()) return error_at(c, "expected expression");
+    if (c.eof()) return fail(c, "expected expression");
     attr.value = c.rest();
     c.skip_to_end();
   }
-  if (!c.eof()) return error_at(c, "unexpected token");
-  return Status::success();
+  if (!c.eof()) return fail(c, "unexpected token");
+  return true;
 }
 
-Status Parser::visibility(Cursor& c, TokenRange& out) {
+bool Parser::visibility(Cursor& c, TokenRange& out) {
   const Token* t = c.peek();
   if (t && t->is_group(Delimiter::None)) {
     uint32_t begin = c.pos();
     if (is_visibility_group(begin)) c.advance();
     out = c.range_from(begin);
-    return Status::success();
+    return true;
   }
   return restricted_visibility(c, out);
 }
 
 // `pub`, `pub(crate)`, `pub(self)`, `pub(super)`, `pub(in path)`, `crate`, or nothing.
-Status Parser::restricted_visibility(Cursor& c, TokenRange& out) {
+bool Parser::restricted_visibility(Cursor& c, TokenRange& out) {
   uint32_t begin = c.pos();
   if (c.eat_ident("pub")) {
     const Token* group = c.peek();
     if (group && group->is_group(Delimiter::Parenthesis) && is_restriction_group(c.pos())) {
       Cursor inner = Cursor::contents(ts_, c.pos());
       if (inner.eat_ident("in")) {
-        Path in_path;
-        QUARVEL_TRY(path(inner, PathStyle::Expr, in_path));
-        if (!inner.eof()) return error_at(inner, "unexpected token");
+        if (!skipped_path(inner, PathStyle::Expr)) return false;
+        if (!inner.eof()) return fail(inner, "unexpected token");
       }
       c.advance();
     }
@@ -333,7 +402,7 @@ Status Parser::restricted_visibility(Cursor& c, TokenRange& out) {
     if (!fork.peek_op("::")) c.advance();
   }
   out = c.range_from(begin);
-  return Status::success();
+  return true;
 }
 
 // `(crate)`, `(self)`, `(super)` or `(in ...)` after `pub`; any other group
@@ -355,234 +424,182 @@ bool Parser::is_visibility_group(uint32_t group) {
   }
   if (inner.eof()) return true;
   TokenRange range;
-  Status status = restricted_visibility(inner, range);
-  return status.ok() && !range.empty() && inner.eof();
+  bool status = restricted_visibility(inner, range);
+  return status && !range.empty() && inner.eof();
 }
 
-Status Parser::struct_body(Cursor& c, ParsedDecl& decl) {
-  Fields& fields = decl.fields;
+bool Parser::struct_body(Cursor& c, ParsedDecl& decl) {
+  Fields& fields_out = decl.fields;
   const Token* t = c.peek();
   if (c.peek_ident("where")) {
-    QUARVEL_TRY(where_clause(c, decl.generics.where_clause));
-    if (c.peek() && c.peek()->is_group(Delimiter::Brace)) return named_fields(c.advance(), fields);
-    if (c.eat_punct(';')) return Status::success();
-    return error_at(c, "expected `{` or `;`");
+    if (!where_clause(c, decl.generics.where_clause)) return false;
+    if (c.peek() && c.peek()->is_group(Delimiter::Brace)) return fields(c.advance(), Fields::Kind::Named, fields_out);
+    if (c.eat_punct(';')) return true;
+    return fail(c, "expected `{` or `;`");
   }
   if (t && t->is_group(Delimiter::Parenthesis)) {
-    QUARVEL_TRY(unnamed_fields(c.advance(), fields));
-    QUARVEL_TRY(where_clause(c, decl.generics.where_clause));
-    if (!c.eat_punct(';')) return error_at(c, "expected `;`");
-    return Status::success();
+    if (!fields(c.advance(), Fields::Kind::Unnamed, fields_out)) return false;
+    if (!where_clause(c, decl.generics.where_clause)) return false;
+    if (!c.eat_punct(';')) return fail(c, "expected `;`");
+    return true;
   }
-  if (t && t->is_group(Delimiter::Brace)) return named_fields(c.advance(), fields);
-  if (c.eat_punct(';')) return Status::success();
-  return error_at(c, "expected one of: `where`, `{`, `(`, `;`");
+  if (t && t->is_group(Delimiter::Brace)) return fields(c.advance(), Fields::Kind::Named, fields_out);
+  if (c.eat_punct(';')) return true;
+  return fail(c, "expected one of: `where`, `{`, `(`, `;`");
 }
 
 // The body of an enum (variants) or a union (named fields).
-Status Parser::braced_body(Cursor& c, ParsedDecl& decl) {
-  QUARVEL_TRY(where_clause(c, decl.generics.where_clause));
+bool Parser::braced_body(Cursor& c, ParsedDecl& decl) {
+  if (!where_clause(c, decl.generics.where_clause)) return false;
   const Token* t = c.peek();
-  if (!t || !t->is_group(Delimiter::Brace)) return error_at(c, "expected `{`");
+  if (!t || !t->is_group(Delimiter::Brace)) return fail(c, "expected `{`");
   uint32_t group = c.advance();
   if (decl.body == ParsedDecl::Body::Enum) return variants(group, decl.variants);
-  return named_fields(group, decl.fields);
+  return fields(group, Fields::Kind::Named, decl.fields);
 }
 
-Status Parser::named_fields(uint32_t group, Fields& out) {
-  out.kind = Fields::Kind::Named;
+// Named fields `name: Type` or unnamed ones `Type`, each after its
+// attributes and visibility.
+bool Parser::fields(uint32_t group, Fields::Kind kind, Fields& out) {
+  out.kind = kind;
   out.group = group;
-  out.fields.reserve(items_in_group(ts_, group));
   Cursor c = Cursor::contents(ts_, group);
   while (!c.eof()) {
-    FieldDecl field;
+    out.fields.emplace_back();
+    FieldDecl& field = out.fields.back();
     uint32_t begin = c.pos();
-    QUARVEL_TRY(attributes(c, field.attrs));
-    QUARVEL_TRY(visibility(c, field.vis));
-    if (!is_plain_ident(c.peek())) return error_at(c, "expected identifier");
-    field.ident = c.advance();
-    if (!peek_lone_colon(c)) return error_at(c, "expected `:`");
-    c.advance();
-    QUARVEL_TRY(type(c, true, field.ty));
+    if (!attributes(c, field.attrs)) return false;
+    if (!visibility(c, field.vis)) return false;
+    if (kind == Fields::Kind::Named) {
+      if (!is_plain_ident(c.peek())) return fail(c, "expected identifier");
+      field.ident = c.advance();
+      if (!peek_lone_colon(c)) return fail(c, "expected `:`");
+      c.advance();
+    }
+    field.type_node = static_cast<uint32_t>(nodes_.size());
+    if (!type(c, true)) return false;
     field.range = c.range_from(begin);
-    out.fields.push_back(std::move(field));
-    if (!c.eof() && !c.eat_punct(',')) return error_at(c, "expected `,`");
+    if (!item_end(c)) return false;
   }
-  return Status::success();
+  return true;
 }
 
-Status Parser::unnamed_fields(uint32_t group, Fields& out) {
-  out.kind = Fields::Kind::Unnamed;
-  out.group = group;
-  out.fields.reserve(items_in_group(ts_, group));
+bool Parser::variants(uint32_t group, std::vector<VariantDecl>& out) {
   Cursor c = Cursor::contents(ts_, group);
   while (!c.eof()) {
-    FieldDecl field;
-    uint32_t begin = c.pos();
-    QUARVEL_TRY(attributes(c, field.attrs));
-    QUARVEL_TRY(visibility(c, field.vis));
-    QUARVEL_TRY(type(c, true, field.ty));
-    field.range = c.range_from(begin);
-    out.fields.push_back(std::move(field));
-    if (!c.eof() && !c.eat_punct(',')) return error_at(c, "expected `,`");
+    out.emplace_back();
+    if (!variant(c, out.back())) return false;
+    if (!item_end(c)) return false;
   }
-  return Status::success();
+  return true;
 }
 
-Status Parser::variants(uint32_t group, std::vector<VariantDecl>& out) {
-  out.reserve(items_in_group(ts_, group));
-  Cursor c = Cursor::contents(ts_, group);
-  while (!c.eof()) {
-    VariantDecl v;
-    QUARVEL_TRY(variant(c, v));
-    out.push_back(std::move(v));
-    if (!c.eof() && !c.eat_punct(',')) return error_at(c, "expected `,`");
-  }
-  return Status::success();
-}
-
-Status Parser::variant(Cursor& c, VariantDecl& out) {
+bool Parser::variant(Cursor& c, VariantDecl& out) {
   uint32_t begin = c.pos();
-  QUARVEL_TRY(attributes(c, out.attrs));
+  if (!attributes(c, out.attrs)) return false;
   TokenRange ignored_vis;
-  QUARVEL_TRY(visibility(c, ignored_vis));
-  if (!is_plain_ident(c.peek())) return error_at(c, "expected identifier");
+  if (!visibility(c, ignored_vis)) return false;
+  if (!is_plain_ident(c.peek())) return fail(c, "expected identifier");
   out.ident = c.advance();
   const Token* t = c.peek();
   if (t && t->is_group(Delimiter::Brace)) {
-    QUARVEL_TRY(named_fields(c.advance(), out.fields));
+    if (!fields(c.advance(), Fields::Kind::Named, out.fields)) return false;
   } else if (t && t->is_group(Delimiter::Parenthesis)) {
-    QUARVEL_TRY(unnamed_fields(c.advance(), out.fields));
+    if (!fields(c.advance(), Fields::Kind::Unnamed, out.fields)) return false;
   }
-  QUARVEL_TRY(discriminant(c, out));
+  if (!discriminant(c, out)) return false;
   out.range = c.range_from(begin);
-  return Status::success();
+  return true;
 }
 
 // `= expression`: the tokens up to the next `,` at this level.
-Status Parser::discriminant(Cursor& c, VariantDecl& out) {
-  if (!c.eat_punct('=')) return Status::success();
+bool Parser::discriminant(Cursor& c, VariantDecl& out) {
+  if (!c.eat_punct('=')) return true;
   uint32_t begin = c.pos();
   while (!c.eof() && !c.peek_punct(',')) c.advance();
   out.discriminant = c.range_from(begin);
-  if (out.discriminant.empty()) return error_at(c, "expected expression");
-  return Status::success();
+  if (out.discriminant.empty()) return fail(c, "expected expression");
+  return true;
 }
 
 // ---------------------------------------------------------------------------
 // Generics, where-clauses and bounds
 
-Status Parser::generics(Cursor& c, Generics& out) {
-  if (!c.peek_punct('<')) return Status::success();
+bool Parser::generics(Cursor& c, Generics& out) {
+  if (!c.peek_punct('<')) return true;
   out.has_params_list = true;
   out.lt = c.advance();
   while (!c.peek_punct('>')) {
-    if (c.eof()) return error_at(c, "expected `>`");
-    GenericParam param;
-    QUARVEL_TRY(generic_param(c, param));
-    out.params.push_back(std::move(param));
-    if (!c.eat_punct(',') && !c.peek_punct('>')) return error_at(c, "expected `,` or `>`");
+    if (c.eof()) return fail(c, "expected `>`");
+    out.params.emplace_back();
+    if (!generic_param(c, out.params.back())) return false;
+    if (!angle_item_end(c)) return false;
   }
   out.gt = c.advance();
-  return Status::success();
+  return true;
 }
 
-Status Parser::generic_param(Cursor& c, GenericParam& out) {
+// `'a: 'b + 'c`, `T: Bounds = Default` or `const N: Type = value`, after
+// the parameter's attributes. A const parameter's `bounds` hold its type.
+bool Parser::generic_param(Cursor& c, GenericParam& out) {
   uint32_t begin = c.pos();
   std::vector<Attribute> attrs;
-  QUARVEL_TRY(attributes(c, attrs));
+  if (!attributes(c, attrs)) return false;
   out.attrs = c.range_from(begin);
+  const bool is_const = c.peek_ident("const");
   if (c.peek_lifetime()) {
-    QUARVEL_TRY(lifetime_param(c, out));
-  } else if (c.peek_ident("const")) {
-    QUARVEL_TRY(const_param(c, out));
-  } else {
-    QUARVEL_TRY(type_param(c, out));
-  }
-  out.range = c.range_from(begin);
-  return Status::success();
-}
-
-Status Parser::lifetime_param(Cursor& c, GenericParam& out) {
-  out.kind = GenericParam::Kind::Lifetime;
-  out.name = c.advance();
-  c.advance();
-  uint32_t bounds = c.pos();
-  if (peek_lone_colon(c)) {
+    out.kind = GenericParam::Kind::Lifetime;
+    out.name = c.advance();
     c.advance();
-    bounds = c.pos();
-    lifetime_bounds(c);
+  } else {
+    out.kind = is_const ? GenericParam::Kind::Const : GenericParam::Kind::Type;
+    if (is_const) c.advance();
+    if (!is_plain_ident(c.peek())) return fail(c, "expected identifier");
+    out.name = c.advance();
+    if (is_const && !peek_lone_colon(c)) return fail(c, "expected `:`");
   }
-  out.bounds = c.range_from(bounds);
-  out.declaration = c.range_from(out.attrs.begin);
-  return Status::success();
-}
-
-// `const N: Type` with an optional `= value`; `bounds` holds the type.
-Status Parser::const_param(Cursor& c, GenericParam& out) {
-  out.kind = GenericParam::Kind::Const;
-  c.advance();
-  if (!is_plain_ident(c.peek())) return error_at(c, "expected identifier");
-  out.name = c.advance();
-  if (!peek_lone_colon(c)) return error_at(c, "expected `:`");
-  c.advance();
-  uint32_t ty_begin = c.pos();
-  Type ty;
-  QUARVEL_TRY(type(c, true, ty));
-  out.bounds = c.range_from(ty_begin);
-  out.declaration = c.range_from(out.attrs.begin);
-  if (!c.eat_punct('=')) return Status::success();
-  out.has_default = true;
-  uint32_t value = c.pos();
-  QUARVEL_TRY(const_value(c));
-  out.default_value = c.range_from(value);
-  return Status::success();
-}
-
-Status Parser::type_param(Cursor& c, GenericParam& out) {
-  out.kind = GenericParam::Kind::Type;
-  if (!is_plain_ident(c.peek())) return error_at(c, "expected identifier");
-  out.name = c.advance();
   uint32_t bounds_begin = c.pos();
   if (peek_lone_colon(c)) {
     c.advance();
     bounds_begin = c.pos();
     unsigned traits = 0;
-    QUARVEL_TRY(bounds(c, true, traits));
+    if (out.kind == GenericParam::Kind::Lifetime) {
+      lifetime_bounds(c);
+    } else if (!(is_const ? skipped_type(c, true) : bounds(c, true, traits))) {
+      return false;
+    }
   }
   out.bounds = c.range_from(bounds_begin);
-  out.declaration = c.range_from(out.attrs.begin);
-  if (!c.eat_punct('=')) return Status::success();
-  out.has_default = true;
-  uint32_t value = c.pos();
-  Type ty;
-  QUARVEL_TRY(type(c, true, ty));
-  out.default_value = c.range_from(value);
-  return Status::success();
+  out.declaration = c.range_from(begin);
+  if (out.kind != GenericParam::Kind::Lifetime && c.eat_punct('=')) {
+    out.has_default = true;
+    uint32_t value = c.pos();
+    if (!(is_const ? const_value(c) : skipped_type(c, true))) return false;
+    out.default_value = c.range_from(value);
+  }
+  out.range = c.range_from(begin);
+  return true;
 }
 
 // A const value: a literal, `-literal`, a block, `true`/`false`, a path, or
 // an invisible group (an `$e:expr` fragment).
-Status Parser::const_value(Cursor& c) {
+bool Parser::const_value(Cursor& c) {
   if (peek_negative_literal(c)) {
     c.advance();
     c.advance();
-    return Status::success();
+    return true;
   }
   const Token* t = c.peek();
   if (peek_const_argument(c) || (t && t->is_group(Delimiter::None))) {
     c.advance();
-    return Status::success();
+    return true;
   }
-  if (is_segment_ident(t) || c.peek_op("::")) {
-    Path ignored;
-    return path(c, PathStyle::Expr, ignored);
-  }
-  return error_at(c, "expected const expression");
+  if (is_segment_ident(t) || c.peek_op("::")) return skipped_path(c, PathStyle::Expr);
+  return fail(c, "expected const expression");
 }
 
-Status Parser::where_clause(Cursor& c, WhereClause& out) {
-  if (!c.peek_ident("where")) return Status::success();
+bool Parser::where_clause(Cursor& c, WhereClause& out) {
+  if (!c.peek_ident("where")) return true;
   out.present = true;
   uint32_t begin = c.pos();
   out.where_token = c.advance();
@@ -590,31 +607,30 @@ Status Parser::where_clause(Cursor& c, WhereClause& out) {
     const Token* t = c.peek();
     if (!t || t->is_group(Delimiter::Brace) || t->is_punct(';')) break;
     uint32_t predicate = c.pos();
-    QUARVEL_TRY(where_predicate(c));
+    if (!where_predicate(c)) return false;
     out.predicates.push_back(c.range_from(predicate));
     out.trailing_comma = c.eat_punct(',');
     if (out.trailing_comma) continue;
     t = c.peek();
-    if (t && !t->is_group(Delimiter::Brace) && !t->is_punct(';')) return error_at(c, "expected `,`");
+    if (t && !t->is_group(Delimiter::Brace) && !t->is_punct(';')) return fail(c, "expected `,`");
   }
   out.range = c.range_from(begin);
-  return Status::success();
+  return true;
 }
 
 // `'a: 'b + 'c` or `for<'x> Type: Bounds` (bounds possibly empty).
-Status Parser::where_predicate(Cursor& c) {
+bool Parser::where_predicate(Cursor& c) {
   if (c.peek_lifetime()) {
     c.advance();
     c.advance();
-    if (!peek_lone_colon(c)) return error_at(c, "expected `:`");
+    if (!peek_lone_colon(c)) return fail(c, "expected `:`");
     c.advance();
     lifetime_bounds(c);
-    return Status::success();
+    return true;
   }
-  if (c.peek_ident("for")) QUARVEL_TRY(bound_lifetimes(c));
-  Type bounded;
-  QUARVEL_TRY(type(c, false, bounded));
-  if (!peek_lone_colon(c)) return error_at(c, "expected `:`");
+  if (c.peek_ident("for") && !bound_lifetimes(c)) return false;
+  if (!skipped_type(c, false)) return false;
+  if (!peek_lone_colon(c)) return fail(c, "expected `:`");
   c.advance();
   unsigned traits = 0;
   return bounds(c, true, traits);
@@ -630,17 +646,17 @@ void Parser::lifetime_bounds(Cursor& c) {
 }
 
 // `for<'a, 'b>`.
-Status Parser::bound_lifetimes(Cursor& c) {
+bool Parser::bound_lifetimes(Cursor& c) {
   c.advance();
-  if (!c.eat_punct('<')) return error_at(c, "expected `<`");
+  if (!c.eat_punct('<')) return fail(c, "expected `<`");
   while (!c.peek_punct('>')) {
-    if (!c.peek_lifetime()) return error_at(c, "expected lifetime");
+    if (!c.peek_lifetime()) return fail(c, "expected lifetime");
     c.advance();
     c.advance();
-    if (!c.eat_punct(',') && !c.peek_punct('>')) return error_at(c, "expected `,` or `>`");
+    if (!angle_item_end(c)) return false;
   }
   c.advance();
-  return Status::success();
+  return true;
 }
 
 bool Parser::can_begin_bound(const Cursor& c) const {
@@ -654,38 +670,37 @@ bool Parser::can_begin_bound(const Cursor& c) const {
 
 // Bounds joined by `+` (a trailing `+` allowed); with `allow_plus` false only
 // one. Counts the trait bounds among them.
-Status Parser::bounds(Cursor& c, bool allow_plus, unsigned& traits) {
+bool Parser::bounds(Cursor& c, bool allow_plus, unsigned& traits) {
   while (can_begin_bound(c)) {
     bool is_trait = false;
-    QUARVEL_TRY(bound(c, is_trait));
+    if (!bound(c, is_trait)) return false;
     if (is_trait) ++traits;
     if (!allow_plus || !c.eat_punct('+')) break;
   }
-  return Status::success();
+  return true;
 }
 
 // A lifetime, `(Bound)`, `?Trait`, `~const Trait`, `for<'a> Trait`, `use<..>`
 // or a trait path.
-Status Parser::bound(Cursor& c, bool& is_trait) {
-  QUARVEL_TRY(enter(c));
+bool Parser::bound(Cursor& c, bool& is_trait) {
+  if (!enter(c)) return false;
   NestingGuard guard(depth_);
   if (c.peek_lifetime()) {
     c.advance();
     c.advance();
-    return Status::success();
+    return true;
   }
   const Token* t = c.peek();
   if (t && t->is_group(Delimiter::Parenthesis)) {
     Cursor inner = Cursor::contents(ts_, c.advance());
-    QUARVEL_TRY(bound(inner, is_trait));
-    if (!inner.eof()) return error_at(inner, "unexpected token");
-    return Status::success();
+    if (!bound(inner, is_trait)) return false;
+    if (!inner.eof()) return fail(inner, "unexpected token");
+    return true;
   }
   if (c.peek_ident("use")) {
     c.advance();
-    if (!c.peek_punct('<')) return error_at(c, "expected `<`");
-    std::vector<GenericArgument> captured;
-    return angle_arguments(c, captured);
+    if (!c.peek_punct('<')) return fail(c, "expected `<`");
+    return skipped_angle_arguments(c);
   }
   is_trait = true;
   if (c.peek_punct('~') && c.peek_ident("const", 1)) {
@@ -693,222 +708,205 @@ Status Parser::bound(Cursor& c, bool& is_trait) {
     c.advance();
   }
   c.eat_punct('?');
-  if (c.peek_ident("for")) QUARVEL_TRY(bound_lifetimes(c));
-  Path trait_path;
-  return path(c, PathStyle::Type, trait_path);
+  if (c.peek_ident("for") && !bound_lifetimes(c)) return false;
+  return skipped_path(c, PathStyle::Type);
 }
 
 // ---------------------------------------------------------------------------
 // Types
 
-Status Parser::type(Cursor& c, bool allow_plus, Type& out) {
-  QUARVEL_TRY(enter(c));
+bool Parser::type(Cursor& c, bool allow_plus) {
+  if (!enter(c)) return false;
   NestingGuard guard(depth_);
   uint32_t begin = c.pos();
-  QUARVEL_TRY(type_at(c, allow_plus, out));
-  out.range = c.range_from(begin);
-  return Status::success();
+  uint32_t node = open(TypeNode::Kind::Path);
+  if (!type_at(c, allow_plus, node)) return false;
+  nodes_[node].range = c.range_from(begin);
+  close(node);
+  return true;
 }
 
-Status Parser::type_at(Cursor& c, bool allow_plus, Type& out) {
+bool Parser::type_at(Cursor& c, bool allow_plus, uint32_t node) {
   const Token* t = c.peek();
-  if (!t) return error_at(c, "expected type");
+  if (!t) return fail(c, "expected type");
   switch (t->kind) {
     case TokenKind::Group:
       switch (t->delimiter) {
-        case Delimiter::Parenthesis: return paren_type(c, allow_plus, out);
-        case Delimiter::Bracket: return bracket_type(c, out);
-        case Delimiter::None: return group_type(c, out);
+        case Delimiter::Parenthesis: return paren_type(c, allow_plus, node);
+        case Delimiter::Bracket: return bracket_type(c, node);
+        case Delimiter::None: return group_type(c, node);
         case Delimiter::Brace: break;
       }
       break;
     case TokenKind::Punct:
-      if (t->is_punct('&')) return reference_type(c, out);
-      if (t->is_punct('*')) return pointer_type(c, out);
+      if (t->is_punct('&') || t->is_punct('*')) return pointer_type(c, node);
       if (t->is_punct('!')) {
-        out.kind = Type::Kind::Never;
+        nodes_[node].kind = Type::Kind::Never;
         c.advance();
-        return Status::success();
+        return true;
       }
-      if (t->is_punct('<') || c.peek_op("::")) return path_type(c, allow_plus, out);
-      if (t->is_punct('?')) return trait_object(c, allow_plus, out);
+      if (t->is_punct('<') || c.peek_op("::")) return path_type(c, allow_plus, node);
+      if (t->is_punct('?')) return trait_object(c, allow_plus, node);
       break;
-    case TokenKind::Ident: return ident_type(c, allow_plus, out);
+    case TokenKind::Ident: return ident_type(c, allow_plus, node);
     case TokenKind::Literal: break;
   }
-  return error_at(c, "expected type");
+  return fail(c, "expected type");
 }
 
-Status Parser::ident_type(Cursor& c, bool allow_plus, Type& out) {
+bool Parser::ident_type(Cursor& c, bool allow_plus, uint32_t node) {
   const Token& t = *c.peek();
   if (t.text == "_") {
-    out.kind = Type::Kind::Infer;
+    nodes_[node].kind = Type::Kind::Infer;
     c.advance();
-    return Status::success();
+    return true;
   }
-  if (t.text == "fn" || t.text == "unsafe" || t.text == "extern") return bare_fn(c, out);
-  if (t.text == "for") return for_type(c, allow_plus, out);
+  if (t.text == "fn" || t.text == "unsafe" || t.text == "extern") return bare_fn(c, node);
+  if (t.text == "for") return for_type(c, allow_plus, node);
   if (t.text == "dyn" || t.text == "impl") {
-    out.kind = t.text == "dyn" ? Type::Kind::TraitObject : Type::Kind::ImplTrait;
+    nodes_[node].kind = t.text == "dyn" ? Type::Kind::TraitObject : Type::Kind::ImplTrait;
     c.advance();
-    return trait_object(c, allow_plus, out);
+    return trait_object(c, allow_plus, node);
   }
-  if (is_segment_ident(&t)) return path_type(c, allow_plus, out);
-  return error_at(c, "expected type");
+  if (is_segment_ident(&t)) return path_type(c, allow_plus, node);
+  return fail(c, "expected type");
 }
 
-// `&'a mut T`; `&&T` arrives as two `&` and nests.
-Status Parser::reference_type(Cursor& c, Type& out) {
-  out.kind = Type::Kind::Reference;
+// `&'a mut T` (`&&T` arrives as two `&` and nests), `*const T` or `*mut T`.
+bool Parser::pointer_type(Cursor& c, uint32_t node) {
+  Type& out = nodes_[node];
+  const bool reference = c.peek_punct('&');
+  out.kind = reference ? Type::Kind::Reference : Type::Kind::Ptr;
   c.advance();
-  if (c.peek_lifetime()) {
+  if (reference && c.peek_lifetime()) {
     out.lifetime = c.advance();
     c.advance();
   }
   out.mutability = c.eat_ident("mut");
-  out.elems.emplace_back();
-  return type(c, false, out.elems.back());
-}
-
-Status Parser::pointer_type(Cursor& c, Type& out) {
-  out.kind = Type::Kind::Ptr;
-  c.advance();
-  if (c.eat_ident("mut")) {
-    out.mutability = true;
-  } else if (!c.eat_ident("const")) {
-    return error_at(c, "expected `mut` or `const`");
-  }
-  out.elems.emplace_back();
-  return type(c, false, out.elems.back());
+  if (!reference && !out.mutability && !c.eat_ident("const")) return fail(c, "expected `mut` or `const`");
+  return child_type(c, false, node);
 }
 
 // `()`, `(T)`, `(A,)`, `(A, B)`; `(Trait) + Bound` where a `+` may follow.
-Status Parser::paren_type(Cursor& c, bool allow_plus, Type& out) {
+bool Parser::paren_type(Cursor& c, bool allow_plus, uint32_t node) {
   Cursor inner = Cursor::contents(ts_, c.advance());
-  out.kind = Type::Kind::Tuple;
-  if (inner.eof()) return Status::success();
-  out.elems.emplace_back();
-  QUARVEL_TRY(type(inner, true, out.elems.back()));
+  nodes_[node].kind = Type::Kind::Tuple;
+  if (inner.eof()) return true;
+  if (!child_type(inner, true, node)) return false;
   if (inner.eof()) {
-    out.kind = Type::Kind::Paren;
+    nodes_[node].kind = Type::Kind::Paren;
     if (allow_plus && c.peek_punct('+')) {
-      out.kind = Type::Kind::TraitObject;
+      nodes_[node].kind = Type::Kind::TraitObject;
       return more_bounds(c);
     }
-    return Status::success();
+    return true;
   }
   while (inner.eat_punct(',') && !inner.eof()) {
-    out.elems.emplace_back();
-    QUARVEL_TRY(type(inner, true, out.elems.back()));
+    if (!child_type(inner, true, node)) return false;
   }
-  if (!inner.eof()) return error_at(inner, "expected `,`");
-  return Status::success();
+  if (!inner.eof()) return fail(inner, "expected `,`");
+  return true;
 }
 
 // `[T]` or `[T; N]`.
-Status Parser::bracket_type(Cursor& c, Type& out) {
+bool Parser::bracket_type(Cursor& c, uint32_t node) {
   Cursor inner = Cursor::contents(ts_, c.advance());
-  out.kind = Type::Kind::Slice;
-  out.elems.emplace_back();
-  QUARVEL_TRY(type(inner, true, out.elems.back()));
-  if (inner.eof()) return Status::success();
-  if (!inner.eat_punct(';')) return error_at(inner, "expected `;`");
-  if (inner.eof()) return error_at(inner, "expected expression");
-  out.kind = Type::Kind::Array;
-  out.array_len = inner.rest();
-  return Status::success();
+  nodes_[node].kind = Type::Kind::Slice;
+  if (!child_type(inner, true, node)) return false;
+  if (inner.eof()) return true;
+  if (!inner.eat_punct(';')) return fail(inner, "expected `;`");
+  if (inner.eof()) return fail(inner, "expected expression");
+  nodes_[node].kind = Type::Kind::Array;
+  nodes_[node].array_len = inner.rest();
+  return true;
 }
 
 // An invisible group (a `$t:ty` fragment). When a path within it continues
 // with `::` after the group, the whole is read as one path.
-Status Parser::group_type(Cursor& c, Type& out) {
-  uint32_t begin = c.pos();
+bool Parser::group_type(Cursor& c, uint32_t node) {
   Cursor inner = Cursor::contents(ts_, c.advance());
-  Type contents;
-  QUARVEL_TRY(type(inner, true, contents));
-  if (!inner.eof()) return error_at(inner, "unexpected token");
-  if (contents.kind == Type::Kind::Path && c.peek_op("::")) {
-    out = std::move(contents);
+  if (!child_type(inner, true, node)) return false;
+  if (!inner.eof()) return fail(inner, "unexpected token");
+  if (nodes_[node + 1].kind == Type::Kind::Path && c.peek_op("::")) {
+    // The path inside takes the group's place and the segments after it.
+    remove(node);
     c.eat_op("::");
-    QUARVEL_TRY(path_segments(c, PathStyle::Type, out.path.segments));
-    out.path.range = c.range_from(begin);
-    return Status::success();
+    return path_segments(c, PathStyle::Type, node);
   }
-  out.kind = Type::Kind::Group;
-  out.elems.push_back(std::move(contents));
-  return Status::success();
+  nodes_[node].kind = Type::Kind::Group;
+  return true;
 }
 
 // A path type, a macro invocation, or a trait object without `dyn`.
-Status Parser::path_type(Cursor& c, bool allow_plus, Type& out) {
-  out.kind = Type::Kind::Path;
+bool Parser::path_type(Cursor& c, bool allow_plus, uint32_t node) {
+  nodes_[node].kind = Type::Kind::Path;
   if (c.peek_punct('<')) {
-    out.qself.emplace_back();
-    QUARVEL_TRY(qualified_path(c, PathStyle::Type, out.qself.back(), out.path));
+    if (!qualified_path(c, PathStyle::Type, node)) return false;
   } else {
-    QUARVEL_TRY(path(c, PathStyle::Type, out.path));
+    if (!path(c, PathStyle::Type, node)) return false;
   }
-  bool plain = out.qself.empty();
-  for (const PathSegment& segment : out.path.segments) plain = plain && segment.args_kind == PathSegment::Args::None;
+  bool plain = !nodes_[node].has_qself;
+  for (const PathSegment& segment : segments(nodes_[node]))
+    plain = plain && segment.args_kind == PathSegment::Args::None;
   if (plain && c.peek_punct('!') && is_delimited_group(c.peek(1))) {
-    out.kind = Type::Kind::Macro;
+    nodes_[node].kind = Type::Kind::Macro;
     c.advance();
     c.advance();
-    return Status::success();
+    return true;
   }
   if (allow_plus && c.peek_punct('+')) {
-    out.kind = Type::Kind::TraitObject;
+    nodes_[node].kind = Type::Kind::TraitObject;
     return more_bounds(c);
   }
-  return Status::success();
+  return true;
 }
 
 // The `+ Bound + ...` after the first bound of a trait object without `dyn`.
-Status Parser::more_bounds(Cursor& c) {
+bool Parser::more_bounds(Cursor& c) {
   c.advance();
   unsigned traits = 0;
   return bounds(c, true, traits);
 }
 
 // The bounds of `dyn ...`, `impl ...` or a trait object starting with `?`.
-Status Parser::trait_object(Cursor& c, bool allow_plus, Type& out) {
-  if (out.kind != Type::Kind::ImplTrait) out.kind = Type::Kind::TraitObject;
-  if (!can_begin_bound(c)) return error_at(c, "expected trait bound");
+bool Parser::trait_object(Cursor& c, bool allow_plus, uint32_t node) {
+  if (nodes_[node].kind != Type::Kind::ImplTrait) nodes_[node].kind = Type::Kind::TraitObject;
+  if (!can_begin_bound(c)) return fail(c, "expected trait bound");
   unsigned traits = 0;
-  QUARVEL_TRY(bounds(c, allow_plus, traits));
-  if (traits == 0) return error_at(c, "at least one trait is required for an object type");
-  return Status::success();
+  if (!bounds(c, allow_plus, traits)) return false;
+  if (traits == 0) return fail(c, "at least one trait is required for an object type");
+  return true;
 }
 
 // `for<'a> fn(...)` or `for<'a> Trait<'a> + ...`.
-Status Parser::for_type(Cursor& c, bool allow_plus, Type& out) {
+bool Parser::for_type(Cursor& c, bool allow_plus, uint32_t node) {
   Cursor fork = c;
-  QUARVEL_TRY(bound_lifetimes(fork));
-  if (fork.peek_ident("fn") || fork.peek_ident("unsafe") || fork.peek_ident("extern")) return bare_fn(c, out);
-  return trait_object(c, allow_plus, out);
+  if (!bound_lifetimes(fork)) return false;
+  if (fork.peek_ident("fn") || fork.peek_ident("unsafe") || fork.peek_ident("extern")) return bare_fn(c, node);
+  return trait_object(c, allow_plus, node);
 }
 
 // `[for<'a>] [unsafe] [extern ["abi"]] fn(args) [-> R]`.
-Status Parser::bare_fn(Cursor& c, Type& out) {
-  out.kind = Type::Kind::BareFn;
-  if (c.peek_ident("for")) QUARVEL_TRY(bound_lifetimes(c));
+bool Parser::bare_fn(Cursor& c, uint32_t node) {
+  nodes_[node].kind = Type::Kind::BareFn;
+  if (c.peek_ident("for") && !bound_lifetimes(c)) return false;
   c.eat_ident("unsafe");
   if (c.eat_ident("extern") && c.peek() && c.peek()->is_literal()) c.advance();
-  if (!c.eat_ident("fn")) return error_at(c, "expected `fn`");
+  if (!c.eat_ident("fn")) return fail(c, "expected `fn`");
   const Token* args = c.peek();
-  if (!args || !args->is_group(Delimiter::Parenthesis)) return error_at(c, "expected `(`");
-  QUARVEL_TRY(bare_fn_inputs(c.advance(), out));
-  if (!c.eat_op("->")) return Status::success();
-  out.output.emplace_back();
-  return type(c, false, out.output.back());
+  if (!args || !args->is_group(Delimiter::Parenthesis)) return fail(c, "expected `(`");
+  if (!bare_fn_inputs(c.advance(), node)) return false;
+  if (!c.eat_op("->")) return true;
+  nodes_[node].has_output = true;
+  return child_type(c, false, node);
 }
 
 // Arguments `A`, `name: A`, `_: A`, with attributes; a last `...` (possibly named).
-Status Parser::bare_fn_inputs(uint32_t group, Type& out) {
+bool Parser::bare_fn_inputs(uint32_t group, uint32_t node) {
   Cursor c = Cursor::contents(ts_, group);
   while (!c.eof()) {
     std::vector<Attribute> attrs;
-    QUARVEL_TRY(attributes(c, attrs));
+    if (!attributes(c, attrs)) return false;
     const Token* name = c.peek();
     if (name && name->is_ident() && (name->text == "_" || is_plain_ident(name))) {
       Cursor fork = c;
@@ -920,167 +918,173 @@ Status Parser::bare_fn_inputs(uint32_t group, Type& out) {
     }
     if (c.eat_op("...")) {
       c.eat_punct(',');
-      if (!c.eof()) return error_at(c, "unexpected token");
-      return Status::success();
+      if (!c.eof()) return fail(c, "unexpected token");
+      return true;
     }
-    out.inputs.emplace_back();
-    QUARVEL_TRY(type(c, true, out.inputs.back()));
-    if (!c.eof() && !c.eat_punct(',')) return error_at(c, "expected `,`");
+    if (!child_type(c, true, node)) return false;
+    if (!item_end(c)) return false;
   }
-  return Status::success();
+  return true;
 }
 
-// `<X as Tr>::rest` or `<X>::rest`. The path holds the trait's segments
-// followed by the rest.
-Status Parser::qualified_path(Cursor& c, PathStyle style, QSelf& qself, Path& out) {
+// `<X as Tr>::rest` or `<X>::rest`: the qualified self type, then the
+// trait's segments, then the rest.
+bool Parser::qualified_path(Cursor& c, PathStyle style, uint32_t node) {
   uint32_t begin = c.pos();
   c.advance();
-  qself.self_type.emplace_back();
-  QUARVEL_TRY(type(c, true, qself.self_type.back()));
+  nodes_[node].has_qself = true;
+  if (!child_type(c, true, node)) return false;
   if (c.eat_ident("as")) {
-    Path trait_path;
-    QUARVEL_TRY(path(c, PathStyle::Type, trait_path));
-    qself.position = static_cast<uint32_t>(trait_path.segments.size());
-    out.leading_colon = trait_path.leading_colon;
-    out.segments = std::move(trait_path.segments);
+    nodes_[node].leading_colon = c.eat_op("::");
+    if (!path_segments(c, PathStyle::Type, node)) return false;
+    nodes_[node].qself_position = nodes_[node].children - 1;
   }
-  if (!c.eat_punct('>')) return error_at(c, "expected `>`");
-  qself.range = c.range_from(begin);
-  if (!c.eat_op("::")) return error_at(c, "expected `::`");
-  QUARVEL_TRY(path_segments(c, style, out.segments));
-  out.range = c.range_from(begin);
-  return Status::success();
+  if (!c.eat_punct('>')) return fail(c, "expected `>`");
+  nodes_[node].qself_range = c.range_from(begin);
+  if (!c.eat_op("::")) return fail(c, "expected `::`");
+  if (!path_segments(c, style, node)) return false;
+  nodes_[node].range = c.range_from(begin);
+  return true;
 }
 
-Status Parser::path(Cursor& c, PathStyle style, Path& out) {
+bool Parser::path(Cursor& c, PathStyle style, uint32_t node) {
   uint32_t begin = c.pos();
-  out.leading_colon = c.eat_op("::");
-  QUARVEL_TRY(path_segments(c, style, out.segments));
-  out.range = c.range_from(begin);
-  return Status::success();
+  nodes_[node].leading_colon = c.eat_op("::");
+  if (!path_segments(c, style, node)) return false;
+  nodes_[node].range = c.range_from(begin);
+  return true;
 }
 
-Status Parser::path_segments(Cursor& c, PathStyle style, std::vector<PathSegment>& out) {
-  out.reserve(out.size() + kUsualPathSegments);
+bool Parser::path_segments(Cursor& c, PathStyle style, uint32_t node) {
   do {
-    out.emplace_back();
-    QUARVEL_TRY(path_segment(c, style, out.back()));
+    ++nodes_[node].children;
+    uint32_t segment = open(TypeNode::Kind::Segment);
+    if (!path_segment(c, style, segment)) return false;
+    close(segment);
   } while (c.eat_op("::"));
-  return Status::success();
+  return true;
 }
 
-Status Parser::path_segment(Cursor& c, PathStyle style, PathSegment& out) {
+bool Parser::path_segment(Cursor& c, PathStyle style, uint32_t segment) {
   uint32_t begin = c.pos();
-  if (!is_segment_ident(c.peek())) return error_at(c, "expected identifier");
-  out.ident = c.advance();
-  if (peek_turbofish(c)) {
+  if (!is_segment_ident(c.peek())) return fail(c, "expected identifier");
+  nodes_[segment].ident = c.advance();
+  if (peek_turbofish(c) || (style == PathStyle::Type && c.peek_punct('<'))) {
     c.eat_op("::");
-    out.args_kind = PathSegment::Args::AngleBracketed;
-    QUARVEL_TRY(angle_arguments(c, out.args));
-  } else if (style == PathStyle::Type && c.peek_punct('<')) {
-    out.args_kind = PathSegment::Args::AngleBracketed;
-    QUARVEL_TRY(angle_arguments(c, out.args));
+    if (!angle_arguments(c, segment)) return false;
   } else if (style == PathStyle::Type && c.peek() && c.peek()->is_group(Delimiter::Parenthesis)) {
-    QUARVEL_TRY(parenthesized_arguments(c, out));
+    if (!parenthesized_arguments(c, segment)) return false;
   }
-  out.range = c.range_from(begin);
-  return Status::success();
+  nodes_[segment].range = c.range_from(begin);
+  return true;
 }
 
 // `(A, B) -> C` after a segment such as `Fn`.
-Status Parser::parenthesized_arguments(Cursor& c, PathSegment& out) {
-  out.args_kind = PathSegment::Args::Parenthesized;
+bool Parser::parenthesized_arguments(Cursor& c, uint32_t segment) {
+  nodes_[segment].args_kind = PathSegment::Args::Parenthesized;
   Cursor inner = Cursor::contents(ts_, c.advance());
   while (!inner.eof()) {
-    out.inputs.emplace_back();
-    QUARVEL_TRY(type(inner, true, out.inputs.back()));
-    if (!inner.eof() && !inner.eat_punct(',')) return error_at(inner, "expected `,`");
+    if (!child_type(inner, true, segment)) return false;
+    if (!item_end(inner)) return false;
   }
-  if (!c.eat_op("->")) return Status::success();
-  out.output.emplace_back();
-  return type(c, false, out.output.back());
+  if (!c.eat_op("->")) return true;
+  nodes_[segment].has_output = true;
+  return child_type(c, false, segment);
 }
 
 // `<...>`, the cursor at `<`.
-Status Parser::angle_arguments(Cursor& c, std::vector<GenericArgument>& out) {
+bool Parser::angle_arguments(Cursor& c, uint32_t segment) {
+  nodes_[segment].args_kind = PathSegment::Args::AngleBracketed;
   c.advance();
   while (!c.peek_punct('>')) {
-    if (c.eof()) return error_at(c, "expected `>`");
-    out.emplace_back();
-    QUARVEL_TRY(generic_argument(c, out.back()));
-    if (!c.eat_punct(',') && !c.peek_punct('>')) return error_at(c, "expected `,` or `>`");
+    if (c.eof()) return fail(c, "expected `>`");
+    if (!generic_argument(c, segment)) return false;
+    if (!angle_item_end(c)) return false;
   }
   c.advance();
-  return Status::success();
+  return true;
 }
 
-Status Parser::generic_argument(Cursor& c, GenericArgument& out) {
+bool Parser::generic_argument(Cursor& c, uint32_t segment) {
+  ++nodes_[segment].children;
   uint32_t begin = c.pos();
-  const Token* t = c.peek();
+  uint32_t node = 0;
   if (c.peek_lifetime()) {
-    out.kind = GenericArgument::Kind::Lifetime;
-    out.lifetime = c.advance();
+    node = open(GenericArgument::Kind::Lifetime);
+    nodes_[node].lifetime = c.advance();
     c.advance();
   } else if (peek_const_argument(c)) {
-    out.kind = GenericArgument::Kind::Const;
-    QUARVEL_TRY(const_value(c));
+    node = open(GenericArgument::Kind::Const);
+    if (!const_value(c)) return false;
   } else if (peek_assoc_binding(c)) {
-    QUARVEL_TRY(assoc_argument(c, out));
+    node = open(GenericArgument::Kind::AssocType);
+    if (!assoc_argument(c, node)) return false;
   } else {
-    out.kind = GenericArgument::Kind::Type;
-    Type ty;
-    Cursor fork = c;
-    Status parsed = type(fork, true, ty);
-    if (parsed.ok()) {
-      c.advance_to(fork);
-      out.type.push_back(std::move(ty));
-    } else if (t->is_group(Delimiter::None)) {
-      // An invisible group that is not a type: an `$e:expr` fragment.
-      out.kind = GenericArgument::Kind::Const;
-      c.advance();
-    } else {
-      return parsed;
-    }
+    return type_argument(c);
   }
-  out.range = c.range_from(begin);
-  return Status::success();
+  nodes_[node].range = c.range_from(begin);
+  close(node);
+  return true;
+}
+
+// A type, or an invisible group that is not one (an `$e:expr` fragment),
+// which stands for a constant.
+bool Parser::type_argument(Cursor& c) {
+  const size_t mark = nodes_.size();
+  Cursor fork = c;
+  bool parsed = type(fork, true);
+  if (parsed) {
+    c.advance_to(fork);
+    return true;
+  }
+  if (!c.peek()->is_group(Delimiter::None)) return parsed;
+  truncate(mark);
+  uint32_t node = open(GenericArgument::Kind::Const);
+  uint32_t begin = c.pos();
+  c.advance();
+  nodes_[node].range = c.range_from(begin);
+  return true;
 }
 
 // `Name = Type`, `Name = 3`, `Name: Bounds`, with `Name<...>` allowed.
-Status Parser::assoc_argument(Cursor& c, GenericArgument& out) {
-  out.name = c.advance();
-  if (c.peek_punct('<')) {
-    std::vector<GenericArgument> own_args;
-    QUARVEL_TRY(angle_arguments(c, own_args));
-  }
+bool Parser::assoc_argument(Cursor& c, uint32_t node) {
+  nodes_[node].ident = c.advance();
+  if (c.peek_punct('<') && !skipped_angle_arguments(c)) return false;
   if (peek_lone_colon(c)) {
-    out.kind = GenericArgument::Kind::Constraint;
+    nodes_[node].kind = GenericArgument::Kind::Constraint;
     c.advance();
     unsigned traits = 0;
     return bounds(c, true, traits);
   }
   c.advance();
   if (peek_const_argument(c)) {
-    out.kind = GenericArgument::Kind::AssocConst;
+    nodes_[node].kind = GenericArgument::Kind::AssocConst;
     return const_value(c);
   }
-  out.kind = GenericArgument::Kind::AssocType;
-  out.type.emplace_back();
-  return type(c, true, out.type.back());
+  return child_type(c, true, node);
 }
 
-Status Parser::expr_path(Cursor& c, Path& out) {
-  if (!c.peek_punct('<')) return path(c, PathStyle::Expr, out);
-  QSelf qself;
-  return qualified_path(c, PathStyle::Expr, qself, out);
+bool Parser::expr_path(Cursor& c) {
+  uint32_t node = open(TypeNode::Kind::Path);
+  if (c.peek_punct('<')) {
+    if (!qualified_path(c, PathStyle::Expr, node)) return false;
+  } else {
+    if (!path(c, PathStyle::Expr, node)) return false;
+  }
+  close(node);
+  return true;
 }
 
-template <class T, class Fill>
-Result<T> run(Fill fill) {
-  T value{};
-  Status status = fill(value);
-  if (!status.ok()) return std::move(status).error();
-  return value;
+// A Segment node holding the `<...>` at the cursor.
+bool Parser::argument_list(Cursor& c) {
+  uint32_t segment = open(TypeNode::Kind::Segment);
+  if (!angle_arguments(c, segment)) return false;
+  close(segment);
+  return true;
+}
+
+void point_at_types(Fields& fields, const std::vector<TypeNode>& nodes) {
+  for (FieldDecl& field : fields.fields) field.ty = &nodes[field.type_node];
 }
 
 }  // namespace
@@ -1092,31 +1096,55 @@ Result<ParsedDecl> parse_derive_input(const TokenStream& ts) {
   if (!ts.empty() && ts[0].is_group(Delimiter::None) && next_tree(ts, 0) == ts.size()) {
     c = Cursor::contents(ts, 0);
   }
-  Parser parser(ts);
-  return run<ParsedDecl>([&](ParsedDecl& decl) { return parser.derive_input(c, decl); });
+  ParsedDecl decl;
+  Parser parser(ts, decl.type_nodes);
+  if (!parser.derive_input(c, decl)) return parser.error();
+  // The nodes are all in place now: the fields may point at them.
+  point_at_types(decl.fields, decl.type_nodes);
+  for (VariantDecl& variant : decl.variants) point_at_types(variant.fields, decl.type_nodes);
+  return Result<ParsedDecl>(std::move(decl));
 }
 
-Result<Type> parse_type(Cursor& c, bool allow_plus) {
-  Parser parser(c.stream());
-  return run<Type>([&](Type& ty) { return parser.type(c, allow_plus, ty); });
+Status parse_type(Cursor& c, bool allow_plus, std::vector<TypeNode>& nodes) {
+  Parser parser(c.stream(), nodes);
+  if (!parser.type(c, allow_plus)) return parser.error();
+  return Status::success();
 }
 
-Result<Path> parse_expr_path(Cursor& c) {
-  Parser parser(c.stream());
-  return run<Path>([&](Path& path) { return parser.expr_path(c, path); });
+Status parse_type(Cursor& c, bool allow_plus) {
+  std::vector<TypeNode> nodes;
+  return parse_type(c, allow_plus, nodes);
 }
 
-Result<std::vector<GenericArgument>> parse_angle_arguments(Cursor& c, bool turbofish) {
+Status parse_expr_path(Cursor& c, std::vector<TypeNode>& nodes) {
+  Parser parser(c.stream(), nodes);
+  if (!parser.expr_path(c)) return parser.error();
+  return Status::success();
+}
+
+Status parse_expr_path(Cursor& c) {
+  std::vector<TypeNode> nodes;
+  return parse_expr_path(c, nodes);
+}
+
+Status parse_angle_arguments(Cursor& c, bool turbofish, std::vector<TypeNode>& nodes) {
   if (turbofish && !c.eat_op("::")) return error_at(c, "expected `::`");
   if (!c.peek_punct('<')) return error_at(c, "expected `<`");
-  Parser parser(c.stream());
-  return run<std::vector<GenericArgument>>(
-      [&](std::vector<GenericArgument>& args) { return parser.angle_arguments(c, args); });
+  Parser parser(c.stream(), nodes);
+  if (!parser.argument_list(c)) return parser.error();
+  return Status::success();
 }
 
-Result<TokenRange> parse_visibility(Cursor& c) {
-  Parser parser(c.stream());
-  return run<TokenRange>([&](TokenRange& range) { return parser.visibility(c, range); });
+Status parse_angle_arguments(Cursor& c, bool turbofish) {
+  std::vector<TypeNode> nodes;
+  return parse_angle_arguments(c, turbofish, nodes);
+}
+
+Status parse_visibility(Cursor& c, TokenRange& out) {
+  std::vector<TypeNode> nodes;
+  Parser parser(c.stream(), nodes);
+  if (!parser.visibility(c, out)) return parser.error();
+  return Status::success();
 }
 
 std::string lifetime_text(const TokenStream& ts, uint32_t tick) {

@@ -1,7 +1,9 @@
 // Parser for derive inputs, generics, where-clauses, types and paths.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "compile_error.h"
 #include "syntax/cursor.h"
@@ -16,19 +18,26 @@ inline constexpr unsigned kMaxNesting = 256;
 // Parses the whole stream as one struct, enum or union declaration.
 Result<ParsedDecl> parse_derive_input(const TokenStream& ts);
 
-// Parses one type at the cursor. With `allow_plus` false a trait object
-// without `dyn` stops before `+` (the type of a cast or return).
-Result<Type> parse_type(Cursor& c, bool allow_plus = true);
+// Parses one type at the cursor, appending its nodes to `nodes`: the type is
+// the first node appended. With `allow_plus` false a trait object without
+// `dyn` stops before `+` (the type of a cast or return).
+Status parse_type(Cursor& c, bool allow_plus, std::vector<TypeNode>& nodes);
+// The same where only the type's tokens matter.
+Status parse_type(Cursor& c, bool allow_plus = true);
 
 // Parses a path in expression position: `a::b`, `::a`, `a::<T>::b`,
-// `<T as Tr>::f`; generic arguments need `::<`.
-Result<Path> parse_expr_path(Cursor& c);
+// `<T as Tr>::f`; generic arguments need `::<`. Its nodes are appended to
+// `nodes`: the path is the first node appended, a Path node.
+Status parse_expr_path(Cursor& c, std::vector<TypeNode>& nodes);
+Status parse_expr_path(Cursor& c);
 
-// Parses `::<...>` (or `<...>` when `turbofish` is false) as generic arguments.
-Result<std::vector<GenericArgument>> parse_angle_arguments(Cursor& c, bool turbofish);
+// Parses `::<...>` (or `<...>` when `turbofish` is false) as generic
+// arguments: appends a Segment node to `nodes` whose children they are.
+Status parse_angle_arguments(Cursor& c, bool turbofish, std::vector<TypeNode>& nodes);
+Status parse_angle_arguments(Cursor& c, bool turbofish);
 
-// Parses a visibility (possibly empty); returns its range.
-Result<TokenRange> parse_visibility(Cursor& c);
+// Parses a visibility (possibly empty) into its range.
+Status parse_visibility(Cursor& c, TokenRange& out);
 
 // The text of a lifetime whose `'` is at index `tick` (for example "'a").
 std::string lifetime_text(const TokenStream& ts, uint32_t tick);

@@ -26,46 +26,15 @@ struct Attribute {
   TokenRange value;   // NameValue: the tokens after `=`
 };
 
-struct Type;
-
-// One generic argument of a path segment.
-struct GenericArgument {
-  enum class Kind : uint8_t { Lifetime, Type, Const, AssocType, AssocConst, Constraint };
-  Kind kind = Kind::Type;
-  TokenRange range;
-  // Type: the argument. AssocType: the bound type after `=`.
-  std::vector<Type> type;
-  uint32_t lifetime = 0;  // Lifetime: index of the `'` punct
-  uint32_t name = 0;      // AssocType / AssocConst / Constraint: the identifier
-};
-
-struct PathSegment {
-  enum class Args : uint8_t { None, AngleBracketed, Parenthesized };
-  TokenRange range;
-  uint32_t ident = 0;  // index of the identifier (`self`, `Self`, `super`, `crate` included)
-  Args args_kind = Args::None;
-  std::vector<GenericArgument> args;  // AngleBracketed only
-  std::vector<Type> inputs;           // Parenthesized: `(A, B)`
-  std::vector<Type> output;           // Parenthesized: `-> C`, zero or one
-};
-
-struct Path {
-  TokenRange range;
-  bool leading_colon = false;
-  std::vector<PathSegment> segments;
-};
-
-// The `<X as Tr>` part of a qualified path `<X as Tr>::Name`.
-struct QSelf {
-  TokenRange range;
-  std::vector<Type> self_type;  // exactly one
-  // Number of leading segments of the type's path that form the trait `Tr`
-  // (0 for `<X>::Name`).
-  uint32_t position = 0;
-};
-
-struct Type {
+// One node of a type tree: a type, a segment of a path, or a generic argument
+// of a segment. The nodes of all the types of one declaration lie in one
+// vector, each node right before its children (and theirs), so a node reaches
+// its children without any other handle: the first child follows it, and each
+// next child follows the previous one's subtree. Plain data: the nodes are
+// copied, grown and destroyed as bytes.
+struct TypeNode {
   enum class Kind : uint8_t {
+    // Types.
     Path,         // `T`, `a::B<C>`, `<X as Tr>::Y`
     Reference,    // `&'a mut T`
     Ptr,          // `*const T`, `*mut T`
@@ -80,31 +49,111 @@ struct Type {
     Macro,        // `m!(...)`
     Paren,        // `(T)`
     Group,        // an invisible group around a type (`$t:ty`)
+    // One segment of a path.
+    Segment,
+    // Generic arguments other than a type (a type argument is the type's node).
+    Lifetime,    // `'a`
+    Const,       // `3`, `-1`, `{ N + 1 }`, `true`, an `$e:expr` fragment
+    AssocType,   // `Item = T`
+    AssocConst,  // `N = 3`
+    Constraint,  // `Item: Bounds`
   };
+  enum class Args : uint8_t { None, AngleBracketed, Parenthesized };
+
   Kind kind = Kind::Path;
+  Args args_kind = Args::None;  // Segment: which arguments follow the identifier
+  bool leading_colon = false;   // Path: written with a leading `::`
+  bool has_qself = false;       // Path: the first child is the `X` of `<X as Tr>::`
+  bool has_output = false;      // BareFn, parenthesized Segment: the last child is the type after `->`
+  bool mutability = false;      // Reference `mut`, Ptr `mut`
   TokenRange range;
-  // Path: optional qualified self, and the path.
-  std::vector<QSelf> qself;  // zero or one
-  Path path;
+  // Segment: the identifier (`self`, `Self`, `super`, `crate` included).
+  // AssocType, AssocConst, Constraint: the name before `=` or `:`.
+  uint32_t ident = 0;
   // Reference: index of the lifetime's `'` punct, when written.
+  // Lifetime: index of its `'` punct.
   std::optional<uint32_t> lifetime;
-  bool mutability = false;  // Reference `mut`, Ptr `mut`
-  // Reference, Ptr, Slice, Array, Paren, Group: the element type (one).
-  // Tuple: the element types.
-  std::vector<Type> elems;
+  // Path with qself: the `<X as Tr>` tokens, and how many of the segments
+  // after `X` form the trait `Tr` (0 for `<X>::Name`).
+  TokenRange qself_range;
+  uint32_t qself_position = 0;
   TokenRange array_len;  // Array: the length expression
-  // BareFn: the argument types (a variadic `...` has none) and the return
-  // type after `->`, zero or one.
-  std::vector<Type> inputs;
-  std::vector<Type> output;
+  // The children, in order:
+  //   Path: the qualified self type when there is one, then the segments.
+  //   Reference, Ptr, Slice, Array, Paren, Group: the element type.
+  //   Tuple: the element types. BareFn: the argument types (a variadic `...`
+  //   has none), then the return type.
+  //   Segment: the generic arguments, or the parenthesized argument types and
+  //   the return type (`Fn(A, B) -> C`).
+  //   AssocType: the bound type.
+  uint32_t children = 0;
+  uint32_t descendants = 0;  // nodes after this one that belong to its subtree
 };
+
+using Type = TypeNode;
+using PathSegment = TypeNode;
+using GenericArgument = TypeNode;
+
+inline bool is_type(const TypeNode& node) { return node.kind < TypeNode::Kind::Segment; }
+
+// The node after `node`'s subtree: its next sibling, when it has one.
+inline const TypeNode* after_subtree(const TypeNode* node) { return node + 1 + node->descendants; }
+
+// A run of sibling nodes, in order.
+class TypeChildren {
+ public:
+  class Iterator {
+   public:
+    Iterator(const TypeNode* node, uint32_t left) : node_(node), left_(left) {}
+    const TypeNode& operator*() const { return *node_; }
+    Iterator& operator++() {
+      node_ = after_subtree(node_);
+      --left_;
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return left_ != other.left_; }
+
+   private:
+    const TypeNode* node_;
+    uint32_t left_;
+  };
+
+  TypeChildren(const TypeNode* first, uint32_t count) : first_(first), count_(count) {}
+  bool empty() const { return count_ == 0; }
+  size_t size() const { return count_; }
+  Iterator begin() const { return {first_, count_}; }
+  Iterator end() const { return {first_, 0}; }
+  // Sibling `i` (walks the siblings before it).
+  const TypeNode& operator[](size_t i) const {
+    const TypeNode* node = first_;
+    for (; i > 0; --i) node = after_subtree(node);
+    return *node;
+  }
+  const TypeNode& front() const { return *first_; }
+  const TypeNode& back() const { return (*this)[count_ - 1]; }
+
+ private:
+  const TypeNode* first_;
+  uint32_t count_;
+};
+
+inline TypeChildren children(const TypeNode& node) { return {&node + 1, node.children}; }
+
+// The segments of a path type (after its qualified self type, if any).
+inline TypeChildren segments(const Type& path) {
+  if (!path.has_qself || path.children == 0) return children(path);
+  return {after_subtree(&path + 1), path.children - 1};
+}
+
+// The generic arguments of an angle-bracketed segment.
+inline TypeChildren arguments(const PathSegment& segment) { return children(segment); }
 
 // The type inside the invisible groups around `ty` (a `$t:ty` fragment of a
 // macro reaches the derive as one), or `ty` itself. Type queries look through
 // them, so a type passed in by a macro behaves like the same type written out.
 inline const Type& without_groups(const Type& ty) {
   const Type* inner = &ty;
-  while (inner->kind == Type::Kind::Group && !inner->elems.empty()) inner = &inner->elems.front();
+  while (inner->kind == Type::Kind::Group && inner->children > 0) ++inner;
   return *inner;
 }
 
@@ -142,7 +191,10 @@ struct FieldDecl {
   std::vector<Attribute> attrs;
   TokenRange vis;
   std::optional<uint32_t> ident;  // named fields: the identifier
-  Type ty;
+  // The type: the node at `type_node` of the declaration's type nodes, which
+  // `ty` points at once the whole declaration is parsed.
+  uint32_t type_node = 0;
+  const Type* ty = nullptr;
 };
 
 struct Fields {
@@ -160,9 +212,17 @@ struct VariantDecl {
   TokenRange discriminant;  // the expression after `=`, when written
 };
 
-// The annotated declaration handed to the derive.
+// The annotated declaration handed to the derive. Its fields point into its
+// own type nodes, so it can be moved (the nodes stay where they are) but not
+// copied.
 struct ParsedDecl {
   enum class Body : uint8_t { Struct, Enum, Union };
+  ParsedDecl() = default;
+  ParsedDecl(ParsedDecl&&) = default;
+  ParsedDecl& operator=(ParsedDecl&&) = default;
+  ParsedDecl(const ParsedDecl&) = delete;
+  ParsedDecl& operator=(const ParsedDecl&) = delete;
+
   const TokenStream* tokens = nullptr;
   TokenRange range;  // the whole declaration
   std::vector<Attribute> attrs;
@@ -173,6 +233,7 @@ struct ParsedDecl {
   Body body = Body::Struct;
   Fields fields;                      // struct and union bodies
   std::vector<VariantDecl> variants;  // enum bodies
+  std::vector<TypeNode> type_nodes;   // the nodes of the fields' types
 };
 
 }  // namespace quarvel
