@@ -41,16 +41,6 @@ bool is_identifier_text(std::string_view text) {
   return true;
 }
 
-// A run of decimal digits as an unsigned 32-bit number; leading zeros are fine.
-std::optional<uint32_t> parse_position(std::string_view digits) {
-  uint64_t value = 0;
-  for (char c : digits) {
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-    if (value > UINT32_MAX) return std::nullopt;
-  }
-  return static_cast<uint32_t>(value);
-}
-
 // The formatting trait that a format spec (`:?`, `:#x`, ...) selects.
 Trait trait_of_spec(std::string_view spec) {
   if (spec.empty()) return Trait::Display;
@@ -67,9 +57,8 @@ Trait trait_of_spec(std::string_view spec) {
   }
 }
 
-// Finds fields by member. A name is looked up in the named fields' positions,
-// kept sorted by name (a binary search, the first field of a name only); a
-// number is a tuple field's position, which the field's member repeats.
+// Finds named fields by name: the named fields' positions, kept sorted by
+// name (a binary search; the first field of a name only).
 class FieldLookup {
  public:
   explicit FieldLookup(const std::vector<Field>& fields) : fields_(fields) {
@@ -85,12 +74,6 @@ class FieldLookup {
     const size_t at = name_slot(name);
     if (at == by_name_.size() || name_at(by_name_[at]) != name) return std::nullopt;
     return by_name_[at];
-  }
-  std::optional<uint32_t> find_index(uint32_t index) const {
-    if (index >= fields_.size()) return std::nullopt;
-    const Member& member = fields_[index].member;
-    if (member.is_named() || member.index != index) return std::nullopt;
-    return index;
   }
 
  private:
@@ -207,15 +190,20 @@ class ShorthandRewrite {
     PlaceholderName name;
     if (is_ascii_digit(remaining[0])) {
       std::string_view digits = take_int(remaining);
-      std::optional<uint32_t> index = parse_position(digits);
-      if (!index) return false;
-      name.position = fields_by_member_.find_index(*index);
-      if (!name.position) {
+      uint64_t index = 0;  // the digits as an unsigned 32-bit number; leading zeros are fine
+      for (char digit : digits) {
+        index = index * 10 + static_cast<uint64_t>(digit - '0');
+        if (index > UINT32_MAX) return false;
+      }
+      // A number names the tuple field at that position, whose member repeats it.
+      if (index < fields_.size() && !fields_[index].member.is_named() && fields_[index].member.index == index) {
+        name.position = static_cast<uint32_t>(index);
+      } else {
         // Stays a positional reference to the macro's own arguments.
         output_.append(digits);
         return true;
       }
-      name.local = "_" + unsuffixed_int(*index);
+      name.local = "_" + unsuffixed_int(index);
     } else if (ident_char_length(remaining, 0, true) != 0) {
       std::string_view ident = take_ident(remaining);
       if (!is_identifier_text(ident)) return false;

@@ -225,17 +225,15 @@ bool in_xid_ranges(const char* table, size_t size, uint32_t code) {
   return low < count && code_point_at(table + low * kRecordSize) <= code;
 }
 
-bool is_ascii_letter_code(uint32_t code) { return (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z'); }
-
 }  // namespace
 
 bool is_xid_start(uint32_t code) {
-  if (code < 0x80) return is_ascii_letter_code(code);
+  if (code < 0x80) return (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z');
   return in_xid_ranges(XID_START, sizeof(XID_START) - 1, code);
 }
 
 bool is_xid_continue(uint32_t code) {
-  if (code < 0x80) return is_ascii_letter_code(code) || (code >= '0' && code <= '9') || code == '_';
+  if (code < 0x80) return is_xid_start(code) || (code >= '0' && code <= '9') || code == '_';
   return in_xid_ranges(XID_CONTINUE, sizeof(XID_CONTINUE) - 1, code);
 }
 
