@@ -12,8 +12,6 @@
 
 namespace quarvel {
 
-class ParamsInScope;
-
 struct Field {
   const TokenStream* tokens = nullptr;  // the stream `decl` and `ty` index into
   const FieldDecl* decl = nullptr;
@@ -22,52 +20,40 @@ struct Field {
   const Type* ty = nullptr;
   bool mentions_type_param = false;
 
-  static Result<std::vector<Field>> multiple_from_parsed(const TokenStream& ts, const Fields& fields,
-                                                         const ParamsInScope& scope, Span span);
-  static Result<Field> from_parsed(const TokenStream& ts, uint32_t position, const FieldDecl& field,
-                                   const ParamsInScope& scope, Span span);
-
   // Field roles (prop.cpp).
   bool is_backtrace() const;
   Span source_span() const;
-  // Validation (valid.cpp).
-  Status validate() const;
 };
 
-struct Variant {
+// The fields of a struct or of a variant, and the roles they play.
+struct FieldList {
+  std::vector<Field> fields;
+
+  // Field roles (prop.cpp).
+  const Field* from_field() const;
+  const Field* source_field() const;
+  const Field* backtrace_field() const;
+  // The backtrace field unless it is the From field itself.
+  const Field* distinct_backtrace_field() const;
+};
+
+struct Variant : FieldList {
   const TokenStream* tokens = nullptr;  // the stream `decl` indexes into
   const VariantDecl* decl = nullptr;
   Attrs attrs;
   Token ident;
-  std::vector<Field> fields;
 
-  static Result<Variant> from_parsed(const TokenStream& ts, const VariantDecl& variant, const ParamsInScope& scope,
-                                     Span span);
-
-  // Field roles (prop.cpp).
-  const Field* from_field() const;
-  const Field* source_field() const;
-  const Field* backtrace_field() const;
-  const Field* distinct_backtrace_field() const;
   // Validation (valid.cpp).
   Status validate() const;
 };
 
-struct Struct {
+struct Struct : FieldList {
   const ParsedDecl* decl = nullptr;
   Attrs attrs;
   Token ident;
   const Generics* generics = nullptr;
-  std::vector<Field> fields;
 
   const TokenStream& tokens() const { return *decl->tokens; }
-  static Result<Struct> from_parsed(const ParsedDecl& node);
-
-  // Field roles (prop.cpp).
-  const Field* from_field() const;
-  const Field* source_field() const;
-  const Field* backtrace_field() const;
-  const Field* distinct_backtrace_field() const;
   // Validation (valid.cpp).
   Status validate() const;
 };
@@ -80,7 +66,6 @@ struct Enum {
   std::vector<Variant> variants;
 
   const TokenStream& tokens() const { return *decl->tokens; }
-  static Result<Enum> from_parsed(const ParsedDecl& node);
 
   // Field roles (prop.cpp).
   bool has_source() const;
@@ -97,7 +82,9 @@ struct Input {
   Struct struct_item;
   Enum enum_item;
 
-  static Result<Input> from_parsed(const ParsedDecl& node);
+  // Reads the declaration's helper attributes and fields into `input`, a
+  // fresh record; the first malformed attribute fails.
+  static Status from_parsed(const ParsedDecl& node, Input& input);
   // Validation (valid.cpp).
   Status validate() const;
 };

@@ -1,19 +1,19 @@
 #include "attr.h"
 
-#include "syntax/parser.h"
-
-#include <string>
+#include <iterator>
 #include <string_view>
 
+#include "span.h"
 #include "syntax/literal.h"
+#include "syntax/parser.h"
 #include "syntax/quote.h"
 
 namespace quarvel {
 
-std::optional<Span> Attrs::span() const {
+Span Attrs::span_or(Span fallback) const {
   if (display) return display->format.span;
   if (transparent) return transparent->keyword_span;
-  return std::nullopt;
+  return fallback;
 }
 
 namespace {
@@ -27,198 +27,182 @@ constexpr std::string_view kExprKeywords[] = {
 // a compound operator counts).
 constexpr std::string_view kExprPuncts = "+&!^,/=><|%;*-";
 
-template <size_t N>
-bool contains(const std::string_view (&table)[N], std::string_view text) {
-  for (std::string_view entry : table) {
-    if (entry == text) return true;
+bool begins_expr_after(const Token& t) {
+  if (t.is_punct()) return kExprPuncts.find(t.punct) != std::string_view::npos;
+  if (!t.is_ident()) return false;
+  for (std::string_view keyword : kExprKeywords) {
+    if (t.text == keyword) return true;
   }
   return false;
 }
 
-bool is_field_name(const Token& t) { return t.is_ident() && t.text != "_" && !is_keyword(t.text); }
-
-bool begins_expr_after(const Token& t) {
-  if (t.is_ident()) return contains(kExprKeywords, t.text);
-  if (t.is_punct()) return kExprPuncts.find(t.punct) != std::string_view::npos;
-  return false;
-}
-
-std::string binding_name(uint64_t position) { return "_" + unsuffixed_int(position); }
-
 // The value of an unsuffixed integer that fits 32 bits.
-std::optional<uint32_t> small_position(std::string_view text) {
+bool small_position(std::string_view text, uint32_t& position) {
   std::optional<IntLiteral> lit = int_literal(text);
-  if (!lit || !lit->suffix.empty() || !lit->value || *lit->value > UINT32_MAX) return std::nullopt;
-  return static_cast<uint32_t>(*lit->value);
-}
-
-// `.0.1` reaches us as `.` and the float `0.1`: splits it into two positions.
-std::optional<std::pair<uint32_t, uint32_t>> position_pair(std::string_view text) {
-  size_t dot = text.find('.');
-  if (dot == std::string_view::npos || text.find('.', dot + 1) != std::string_view::npos) return std::nullopt;
-  std::optional<uint32_t> first = small_position(text.substr(0, dot));
-  std::optional<uint32_t> second = small_position(text.substr(dot + 1));
-  if (!first || !second) return std::nullopt;
-  return std::pair{*first, *second};
+  if (!lit || !lit->suffix.empty() || !lit->value || *lit->value > UINT32_MAX) return false;
+  position = static_cast<uint32_t>(*lit->value);
+  return true;
 }
 
 // `.N`: checks the literal and appends the binding `_N`.
-Result<bool> rewrite_integer_shorthand(Cursor& c, const Token& lit, const IntLiteral& value, TokenStream& out) {
+Status rewrite_integer_shorthand(const Token& lit, const IntLiteral& value, TokenStream& out) {
   if (!value.suffix.empty()) return CompileError::at(lit.span, "expected unsuffixed integer");
   if (!value.value || *value.value > UINT32_MAX) {
     return CompileError::at(lit.span, "number too large to fit in target type");
   }
-  c.advance();
-  c.advance();
-  out.ident(binding_name(*value.value), lit.span.location_only());
-  return true;
+  position_binding(static_cast<uint32_t>(*value.value), lit.span, out);
+  return Status::success();
 }
 
-bool rewrite_float_shorthand(Cursor& c, const Token& lit, TokenStream& out) {
-  std::optional<std::pair<uint32_t, uint32_t>> positions = position_pair(lit.text);
-  if (!positions) return false;
-  c.advance();
-  c.advance();
-  out.ident(binding_name(positions->first), lit.span.location_only());
+// `.0.1` reaches us as `.` and the float `0.1`: splits it into two positions.
+bool rewrite_float_shorthand(const Token& lit, TokenStream& out) {
+  const std::string_view text = lit.text;
+  const size_t dot = text.find('.');
+  if (dot == std::string_view::npos || text.find('.', dot + 1) != std::string_view::npos) return false;
+  uint32_t first = 0;
+  uint32_t second = 0;
+  if (!small_position(text.substr(0, dot), first) || !small_position(text.substr(dot + 1), second)) return false;
+  position_binding(first, lit.span, out);
   out.punct('.', Spacing::Alone, lit.span);
-  out.literal(unsuffixed_int(positions->second), lit.span);
+  out.literal(unsuffixed_int(second), lit.span);
   return true;
 }
 
-// At a `.` where an expression may begin: rewrites a field shorthand and
-// reports whether it did (having consumed its tokens).
-Result<bool> rewrite_shorthand(Cursor& c, TokenStream& out) {
-  const Token* next = c.peek(1);
-  if (next == nullptr) return false;
+// At a `.` where an expression may begin, followed by the token `next` (or
+// by nothing): rewrites a field shorthand and sets `rewritten` when it did,
+// the `.` and `next` then standing replaced.
+Status rewrite_shorthand(const Token* next, TokenStream& out, bool& rewritten) {
+  if (next == nullptr) return Status::success();
   if (next->is_ident()) {
-    if (!is_field_name(*next)) return false;
+    // A field name: neither `_` nor a keyword.
+    if (next->text == "_" || is_keyword(next->text)) return Status::success();
     // Marked location-only: shorthand expansion, which knows the fields, makes
     // it a use of the field's local that resolves as its binding does.
-    Token binding = *next;
-    binding.span = binding.span.location_only();
-    c.advance();
-    c.advance();
-    out.push(binding);
-    return true;
+    out.push(*next);
+    out[out.size() - 1].span = next->span.location_only();
+    rewritten = true;
+    return Status::success();
   }
-  if (!next->is_literal()) return false;
+  if (!next->is_literal()) return Status::success();
   if (std::optional<IntLiteral> value = int_literal(next->text)) {
-    return rewrite_integer_shorthand(c, *next, *value, out);
+    rewritten = true;
+    return rewrite_integer_shorthand(*next, *value, out);
   }
-  if (is_float_literal(next->text)) return rewrite_float_shorthand(c, *next, out);
-  return false;
+  if (is_float_literal(next->text)) rewritten = rewrite_float_shorthand(*next, out);
+  return Status::success();
 }
-
-// A group whose copy is being written: where to resume in its parent.
-struct OpenGroup {
-  Cursor parent;
-  size_t handle;
-};
 
 }  // namespace
 
-// Walks the groups with an explicit stack, so deeply nested arguments cannot
-// exhaust the compiler's stack.
-Result<TokenStream> parse_token_expr(Cursor input, bool begin_expr) {
+// Walks the tokens in order, keeping the groups being copied on explicit
+// stacks rather than recursing, so deeply nested arguments cannot exhaust
+// the compiler's stack.
+Status parse_token_expr(Cursor input, bool begin_expr, TokenStream& out) {
   const TokenStream& ts = input.stream();
-  TokenStream out;
-  std::vector<OpenGroup> open;
-  Cursor c = input;
+  // For each group being copied, innermost last: where its contents end in
+  // `ts`, and the handle of its copy in `out` (streams stay far below 2^32
+  // tokens).
+  std::vector<uint32_t> ends;
+  std::vector<uint32_t> copies;
+  uint32_t i = input.pos();
   for (;;) {
-    if (c.eof()) {
-      if (open.empty()) break;
-      out.close_group(open.back().handle);
-      c = open.back().parent;
-      open.pop_back();
+    const uint32_t end = ends.empty() ? input.end() : ends.back();
+    if (i >= end) {
+      if (ends.empty()) break;
+      out.close_group(copies.back());
+      ends.pop_back();
+      copies.pop_back();
       begin_expr = false;
       continue;
     }
-    const Token& t = *c.peek();
+    const Token& t = ts[i];
     if (t.is_group(Delimiter::None)) {
-      out.append_tree(ts, c.advance());
+      out.append_tree(ts, i);
+      i = next_tree(ts, i);
       begin_expr = false;
       continue;
     }
     if (begin_expr && t.is_punct('.')) {
-      Result<bool> rewritten = rewrite_shorthand(c, out);
-      if (!rewritten) return std::move(rewritten).error();
-      if (*rewritten) {
+      // A `.` is one token: what follows it at this level starts at i + 1.
+      bool rewritten = false;
+      QUARVEL_TRY(rewrite_shorthand(i + 1 < end ? &ts[i + 1] : nullptr, out, rewritten));
+      if (rewritten) {
+        i += 2;  // the `.` and the identifier or literal after it
         begin_expr = false;
         continue;
       }
     }
     begin_expr = begins_expr_after(t);
     if (t.is_group()) {
-      const uint32_t group = c.advance();
-      open.push_back(OpenGroup{c, out.open_group(t.delimiter, t.span, t.open_span, t.close_span)});
-      c = Cursor::contents(ts, group);
+      copies.push_back(static_cast<uint32_t>(out.open_group(t.delimiter, t.span, t.open_span, t.close_span)));
+      ends.push_back(next_tree(ts, i));
+      ++i;
       begin_expr = true;
       continue;
     }
-    out.append_tree(ts, c.advance());
-  }
-  return out;
-}
-
-namespace {
-
-bool is_helper(const TokenStream& ts, const Attribute& attr, std::string_view name) {
-  return attr.path.size() == 1 && ts[attr.path.begin].is_ident(name);
-}
-
-// An error spanning one whole attribute, as the slot a failed Status or
-// Result holds.
-ErrorSlot spanning_attribute(const TokenStream& ts, const Attribute& attr, std::string message) {
-  return ErrorSlot(CompileError::spanning(ts, attr.range, std::move(message)));
-}
-
-// `#[source]` and `#[backtrace]` take no arguments.
-Status expect_bare(const TokenStream& ts, const Attribute& attr) {
-  switch (attr.style) {
-    case Attribute::Style::Path: return Status::success();
-    case Attribute::Style::List: return CompileError::at(ts[attr.list].open_span, "unexpected token in attribute");
-    case Attribute::Style::NameValue: return CompileError::at(ts[attr.eq].span, "unexpected token in attribute");
+    out.append_tree(ts, i);
+    i = next_tree(ts, i);
   }
   return Status::success();
 }
 
+namespace {
+
+// The helper attributes, by the one identifier of their path.
+enum class Helper : uint8_t { Error, Source, Backtrace, From, None };
+constexpr std::string_view kHelperNames[] = {"error", "source", "backtrace", "from"};
+
+Helper helper_of(const TokenStream& ts, const Attribute& attr) {
+  if (attr.path.size() != 1) return Helper::None;
+  const Token& ident = ts[attr.path.begin];
+  for (size_t i = 0; i < std::size(kHelperNames); ++i) {
+    if (ident.is_ident(kHelperNames[i])) return static_cast<Helper>(i);
+  }
+  return Helper::None;
+}
+
+// An error spanning one whole attribute, as the slot a failed Status or
+// Result holds.
+ErrorSlot spanning_attribute(const TokenStream& ts, const Attribute& attr, const char* message) {
+  return ErrorSlot(CompileError::spanning(ts, attr.range, message));
+}
+
+// `#[source]`, `#[backtrace]` and `#[from]`, which take no arguments.
 Status record_marker(const TokenStream& ts, const Attribute& attr, const Attribute*& slot,
                      const char* duplicate_message) {
-  QUARVEL_TRY(expect_bare(ts, attr));
+  if (attr.style == Attribute::Style::List) {
+    return CompileError::at(ts[attr.list].open_span, "unexpected token in attribute");
+  }
+  if (attr.style == Attribute::Style::NameValue) {
+    return CompileError::at(ts[attr.eq].span, "unexpected token in attribute");
+  }
   if (slot != nullptr) return spanning_attribute(ts, attr, duplicate_message);
   slot = &attr;
   return Status::success();
 }
 
-Status record_from(const TokenStream& ts, const Attribute& attr, Attrs& attrs) {
-  // `#[from(...)]` and `#[from = ...]` belong to other derives.
-  if (attr.style != Attribute::Style::Path) return Status::success();
-  if (attrs.from != nullptr) return spanning_attribute(ts, attr, "duplicate #[from] attribute");
-  attrs.from = &attr;
-  return Status::success();
-}
-
 Status record_attribute(const TokenStream& ts, const Attribute& attr, Attrs& attrs) {
-  if (is_helper(ts, attr, "error")) return parse_error_attribute(attrs, ts, attr);
-  if (is_helper(ts, attr, "source")) return record_marker(ts, attr, attrs.source, "duplicate #[source] attribute");
-  if (is_helper(ts, attr, "backtrace")) {
-    return record_marker(ts, attr, attrs.backtrace, "duplicate #[backtrace] attribute");
+  switch (helper_of(ts, attr)) {
+    case Helper::Error: return parse_error_attribute(attrs, ts, attr);
+    case Helper::Source: return record_marker(ts, attr, attrs.source, "duplicate #[source] attribute");
+    case Helper::Backtrace: return record_marker(ts, attr, attrs.backtrace, "duplicate #[backtrace] attribute");
+    case Helper::From:
+      // `#[from(...)]` and `#[from = ...]` belong to other derives.
+      if (attr.style != Attribute::Style::Path) return Status::success();
+      return record_marker(ts, attr, attrs.from, "duplicate #[from] attribute");
+    case Helper::None: break;
   }
-  if (is_helper(ts, attr, "from")) return record_from(ts, attr, attrs);
   return Status::success();
 }
 
 }  // namespace
 
-Result<Attrs> get(const TokenStream& ts, const std::vector<Attribute>& attributes) {
-  Attrs attrs;
+Status get(const TokenStream& ts, const std::vector<Attribute>& attributes, Attrs& attrs) {
   for (const Attribute& attr : attributes) QUARVEL_TRY(record_attribute(ts, attr, attrs));
-  return attrs;
+  return Status::success();
 }
 
 namespace {
-
-bool is_string_literal(const Token& t) { return t.is_literal() && string_literal_value(t.text).has_value(); }
 
 // A macro fragment (`$msg:literal`, `$msg:expr`) arrives as an invisible
 // group around its tokens. Returns the token that such groups, each holding
@@ -233,15 +217,15 @@ const Token& unwrap_invisible(const TokenStream& ts, uint32_t index) {
 }
 
 // The tokens after the format string.
-Result<TokenStream> display_args(Cursor& c) {
-  if (c.eof()) return TokenStream();
+Status display_args(Cursor& c, TokenStream& args) {
+  if (c.eof()) return Status::success();
   if (c.peek_punct(',') && c.peek(1) == nullptr) {
     c.advance();
-    return TokenStream();
+    return Status::success();
   }
-  Result<TokenStream> args = parse_token_expr(c, false);
+  Status parsed = parse_token_expr(c, false, args);
   c.skip_to_end();
-  return args;
+  return parsed;
 }
 
 Status parse_transparent(Attrs& attrs, const TokenStream& ts, const Attribute& attribute, const Token& keyword,
@@ -253,15 +237,14 @@ Status parse_transparent(Attrs& attrs, const TokenStream& ts, const Attribute& a
 }
 
 Status parse_display(Attrs& attrs, const TokenStream& ts, const Attribute& attribute, const Token& format, Cursor& c) {
-  Result<TokenStream> args = display_args(c);
-  if (!args) return std::move(args).error();
-  Display display;
+  TokenStream args;
+  QUARVEL_TRY(display_args(c, args));
+  if (attrs.display) return spanning_attribute(ts, attribute, "only one #[error(...)] attribute is allowed");
+  Display& display = attrs.display.emplace();
   display.attribute = &attribute;
   display.format = format;
-  display.args = std::move(*args);
-  display.needs_format_args = !display.args.empty();
-  if (attrs.display) return spanning_attribute(ts, attribute, "only one #[error(...)] attribute is allowed");
-  attrs.display = std::move(display);
+  display.needs_format_args = !args.empty();
+  display.args = std::move(args);
   return Status::success();
 }
 
@@ -284,7 +267,9 @@ Status parse_error_attribute(Attrs& attrs, const TokenStream& ts, const Attribut
     return parse_transparent(attrs, ts, attribute, first, c);
   }
   // Anything else that the groups wrap, and the groups themselves, is refused.
-  if (!is_string_literal(first)) return CompileError::at(c.error_span(), "expected string literal or `transparent`");
+  if (!first.is_literal() || !string_literal_value(first.text)) {
+    return CompileError::at(c.error_span(), "expected string literal or `transparent`");
+  }
   c.advance();
   return parse_display(attrs, ts, attribute, first, c);
 }

@@ -40,19 +40,21 @@ struct Attrs {
   const Attribute* from = nullptr;
   std::optional<TransparentAttr> transparent;
 
-  // The display's format literal span, else the transparent keyword span.
-  std::optional<Span> span() const;
+  // The display's format literal span, else the transparent keyword span,
+  // else `fallback`.
+  Span span_or(Span fallback) const;
 };
 
-// Reads one attribute list in order; the first malformed attribute fails.
-Result<Attrs> get(const TokenStream& ts, const std::vector<Attribute>& attributes);
+// Reads one attribute list in order into `attrs`; the first malformed
+// attribute fails.
+Status get(const TokenStream& ts, const std::vector<Attribute>& attributes, Attrs& attrs);
 
 // Parses the arguments of one `#[error(...)]` into `attrs`.
 Status parse_error_attribute(Attrs& attrs, const TokenStream& ts, const Attribute& attribute);
 
-// Copies display argument tokens, rewriting `.name` and `.0` shorthands
-// into the local bindings `name` and `_0`.
-Result<TokenStream> parse_token_expr(Cursor input, bool begin_expr);
+// Appends a copy of display argument tokens to `out`, rewriting `.name` and
+// `.0` shorthands into the local bindings `name` and `_0`.
+Status parse_token_expr(Cursor input, bool begin_expr, TokenStream& out);
 
 // Appends `::core::write!(__formatter, #format #args)` or
 // `__formatter.write_str(#format)`.

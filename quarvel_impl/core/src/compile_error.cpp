@@ -1,22 +1,20 @@
 #include "compile_error.h"
 
+#include <optional>
+
 #include "syntax/literal.h"
 
 namespace quarvel {
 
 CompileError CompileError::at(Span span, std::string message) {
-  CompileError e;
-  e.entries_.push_back(ErrorEntry{std::move(message), span, span});
-  return e;
+  return CompileError(new ErrorEntry{std::move(message), span, span});
 }
 
 CompileError CompileError::spanning(const TokenStream& ts, TokenRange range, std::string message) {
   if (range.empty() || range.end > ts.size()) return at(Span::call_site(), std::move(message));
-  CompileError e;
   Span start = ts[range.begin].span;
   Span end = ts[last_tree(ts, range)].span;
-  e.entries_.push_back(ErrorEntry{std::move(message), start, end});
-  return e;
+  return CompileError(new ErrorEntry{std::move(message), start, end});
 }
 
 CompileError CompileError::at(Span span, const char* message) { return at(span, std::string(message)); }
@@ -25,36 +23,32 @@ CompileError CompileError::spanning(const TokenStream& ts, TokenRange range, con
   return spanning(ts, range, std::string(message));
 }
 
-ErrorSlot::ErrorSlot(CompileError error) : error_(new CompileError(std::move(error))) {}
+CompileError::CompileError(const CompileError& other)
+    : entry_(other.entry_ ? new ErrorEntry(*other.entry_) : nullptr) {}
 
-ErrorSlot::ErrorSlot(const ErrorSlot& other) : error_(other.error_ ? new CompileError(*other.error_) : nullptr) {}
-
-ErrorSlot& ErrorSlot::operator=(ErrorSlot&& other) noexcept {
+CompileError& CompileError::operator=(const CompileError& other) {
   if (this != &other) {
-    release();
-    error_ = other.error_;
-    other.error_ = nullptr;
-  }
-  return *this;
-}
-
-ErrorSlot& ErrorSlot::operator=(const ErrorSlot& other) {
-  if (this != &other) {
-    ErrorSlot copy(other);
+    CompileError copy(other);
     *this = std::move(copy);
   }
   return *this;
 }
 
-CompileError& ErrorSlot::get() const {
-  if (!error_) throw std::bad_optional_access();
-  return *error_;
+CompileError& CompileError::operator=(CompileError&& other) noexcept {
+  if (this != &other) {
+    release();
+    entry_ = other.entry_;
+    other.entry_ = nullptr;
+  }
+  return *this;
 }
 
-void ErrorSlot::release() {
-  delete error_;
-  error_ = nullptr;
+void CompileError::release() {
+  delete entry_;
+  entry_ = nullptr;
 }
+
+void ErrorSlot::throw_missing() { throw std::bad_optional_access(); }
 
 void render_compile_error(const CompileError& error, TokenStream& out) {
   for (const ErrorEntry& entry : error.entries()) {

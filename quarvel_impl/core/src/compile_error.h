@@ -1,10 +1,9 @@
 // Compile errors as values, and their rendering as `compile_error!` tokens.
 #pragma once
 
-#include <optional>
+#include <cstddef>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "syntax/token.h"
 
@@ -16,8 +15,26 @@ struct ErrorEntry {
   Span end_span;
 };
 
-// An ordered, non-empty list of error entries. Every error the derive raises
-// holds one entry; the list form serves rendering of any number.
+// The entries of a CompileError, read like a const std::vector of them.
+class ErrorEntries {
+ public:
+  ErrorEntries(const ErrorEntry* begin, const ErrorEntry* end) : begin_(begin), end_(end) {}
+
+  const ErrorEntry* begin() const { return begin_; }
+  const ErrorEntry* end() const { return end_; }
+  size_t size() const { return static_cast<size_t>(end_ - begin_); }
+  const ErrorEntry& operator[](size_t i) const { return begin_[i]; }
+  const ErrorEntry& front() const { return *begin_; }
+
+ private:
+  const ErrorEntry* begin_;
+  const ErrorEntry* end_;
+};
+
+// An error the derive raises: one message at a span or from one span to
+// another. Its entry is kept on the heap, so that the error itself is one
+// pointer: the many places that build one and pass it on, into a Status or a
+// Result, move a pointer rather than a string.
 class CompileError {
  public:
   // An entry at one span.
@@ -30,39 +47,55 @@ class CompileError {
   static CompileError at(Span span, const char* message);
   static CompileError spanning(const TokenStream& ts, TokenRange range, const char* message);
 
-  const std::vector<ErrorEntry>& entries() const { return entries_; }
-  const std::string& message() const { return entries_.front().message; }
+  CompileError(const CompileError& other);
+  CompileError(CompileError&& other) noexcept : entry_(other.entry_) { other.entry_ = nullptr; }
+  CompileError& operator=(const CompileError& other);
+  CompileError& operator=(CompileError&& other) noexcept;
+  ~CompileError() {
+    if (entry_) release();
+  }
+
+  ErrorEntries entries() const { return {entry_, entry_ + 1}; }
+  const std::string& message() const { return entry_->message; }
 
  private:
-  std::vector<ErrorEntry> entries_;
+  friend class ErrorSlot;
+
+  // No entry: the state of an ErrorSlot without an error, or of a moved-from error.
+  CompileError() = default;
+  explicit CompileError(ErrorEntry* entry) : entry_(entry) {}
+  void release();
+
+  ErrorEntry* entry_ = nullptr;  // owned
 };
 
 // Appends `::core::compile_error! { "message" }` for every entry.
 void render_compile_error(const CompileError& error, TokenStream& out);
 
-// Where a Status or Result keeps its error: on the heap, so that a success
-// (by far the common case) holds a null pointer, which costs nothing to move,
-// test or destroy. Every fallible step of the derive passes one of these on.
+// Where a Status or Result keeps its error. A success, by far the common
+// case, holds a null pointer, which costs nothing to move, test or destroy.
+// Every fallible step of the derive passes one of these on.
 class ErrorSlot {
  public:
   ErrorSlot() = default;
-  explicit ErrorSlot(CompileError error);
-  QUARVEL_INLINE ErrorSlot(ErrorSlot&& other) noexcept : error_(other.error_) { other.error_ = nullptr; }
-  ErrorSlot(const ErrorSlot& other);
-  ErrorSlot& operator=(ErrorSlot&& other) noexcept;
-  ErrorSlot& operator=(const ErrorSlot& other);
-  QUARVEL_INLINE ~ErrorSlot() {
-    if (error_) release();
+  explicit ErrorSlot(CompileError error) : error_(std::move(error)) {}
+
+  bool empty() const { return error_.entry_ == nullptr; }
+  // The error; throws when there is none (the C entry catches).
+  CompileError& get() {
+    if (empty()) throw_missing();
+    return error_;
+  }
+  // Throws when there is an error (a Result's value read after a failure).
+  void require_empty() const {
+    if (!empty()) throw_missing();
   }
 
-  QUARVEL_INLINE bool empty() const { return error_ == nullptr; }
-  // The error; throws when there is none (the C entry catches).
-  CompileError& get() const;
-
  private:
-  void release();
+  // Kept out of line: each Result type's accessors then hold only a call.
+  [[noreturn]] static void throw_missing();
 
-  CompileError* error_ = nullptr;  // owned
+  CompileError error_;
 };
 
 // The result of a fallible operation: a value or a CompileError. Holds a
@@ -73,22 +106,23 @@ class ErrorSlot {
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}                        // NOLINT: implicit by design
-  Result(CompileError error) : error_(ErrorSlot(std::move(error))) {}  // NOLINT
-  Result(ErrorSlot&& failed) : error_(std::move(failed)) {}            // NOLINT: the error of another result
+  Result(T&& value) : value_(std::move(value)) {}            // NOLINT: implicit by design
+  Result(const T& value) : value_(value) {}                  // NOLINT: implicit by design
+  Result(CompileError error) : error_(std::move(error)) {}   // NOLINT: implicit by design
+  Result(ErrorSlot&& failed) : error_(std::move(failed)) {}  // NOLINT: the error of another result
 
   bool ok() const { return error_.empty(); }
   explicit operator bool() const { return ok(); }
   T& value() & {
-    require_value();
+    error_.require_empty();
     return value_;
   }
   const T& value() const& {
-    require_value();
+    error_.require_empty();
     return value_;
   }
   T&& value() && {
-    require_value();
+    error_.require_empty();
     return std::move(value_);
   }
   CompileError& error() & { return error_.get(); }
@@ -101,10 +135,6 @@ class [[nodiscard]] Result {
   const T* operator->() const { return &value(); }
 
  private:
-  void require_value() const {
-    if (!ok()) throw std::bad_optional_access();
-  }
-
   T value_{};
   ErrorSlot error_;
 };

@@ -14,18 +14,19 @@ TokenStream generate(const Input& input) {
 // A declaration rejected by validation hands its model to the fallback, which
 // keeps the `From` impls that do not depend on the rejected part.
 TokenStream derive(const ParsedDecl& node) {
-  Result<Input> input = Input::from_parsed(node);
-  if (!input) return fallback(node, std::move(input).error());
-  Status valid = input->validate();
-  if (!valid) return fallback(node, std::move(valid).error(), &*input);
-  return generate(*input);
+  Input input;
+  Status read = Input::from_parsed(node, input);
+  if (!read) return fallback(node, std::move(read).error());
+  Status valid = input.validate();
+  if (!valid) return fallback(node, std::move(valid).error(), &input);
+  return generate(input);
 }
 
 Result<TokenStream> try_expand(const ParsedDecl& node) {
-  Result<Input> input = Input::from_parsed(node);
-  if (!input) return std::move(input).error();
-  QUARVEL_TRY(input->validate());
-  return generate(*input);
+  Input input;
+  QUARVEL_TRY(Input::from_parsed(node, input));
+  QUARVEL_TRY(input.validate());
+  return generate(input);
 }
 
 }  // namespace quarvel

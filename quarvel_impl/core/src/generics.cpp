@@ -1,5 +1,6 @@
 #include "generics.h"
 
+#include "syntax/parser.h"
 #include "syntax/quote.h"
 
 namespace quarvel {
@@ -12,9 +13,7 @@ ParamsInScope::ParamsInScope(const TokenStream& ts, const Generics& generics) : 
 
 bool ParamsInScope::intersects(const Type& ty) const {
   if (type_param_names_.empty()) return false;  // the common case: nothing to look for
-  bool found = false;
-  crawl(ty, found);
-  return found;
+  return mentions(ty, 0);
 }
 
 namespace {
@@ -27,56 +26,41 @@ bool is_bare_ident_path(const Type& ty) {
 }  // namespace
 
 // Only path types are looked into (also inside invisible groups), and inside
-// them only the type arguments
-// of angle-bracketed segments. A worklist stands in for recursion, so the
-// depth of the type costs no stack.
-void ParamsInScope::crawl(const Type& ty, bool& found) const {
-  std::vector<const Type*> pending{&ty};
-  while (!pending.empty()) {
-    const Type& current = without_groups(*pending.back());
-    pending.pop_back();
-    if (current.kind != Type::Kind::Path) continue;
-    if (is_bare_ident_path(current) && type_param_names_.contains((*ts_)[segments(current).front().ident].text)) {
-      found = true;
-    }
-    for (const PathSegment& segment : segments(current)) {
-      if (segment.args_kind != PathSegment::Args::AngleBracketed) continue;
-      for (const GenericArgument& arg : arguments(segment)) {
-        if (is_type(arg)) pending.push_back(&arg);
-      }
+// them only the type arguments of angle-bracketed segments. The parser never
+// builds deeper types; stopping there keeps the recursion bounded even for a
+// tree from elsewhere.
+bool ParamsInScope::mentions(const Type& written, unsigned depth) const {
+  if (depth > kMaxNesting) return false;
+  const Type& ty = without_groups(written);
+  if (ty.kind != Type::Kind::Path) return false;
+  if (is_bare_ident_path(ty) && type_param_names_.contains((*ts_)[segments(ty).front().ident].text)) return true;
+  for (const PathSegment& segment : segments(ty)) {
+    if (segment.args_kind != PathSegment::Args::AngleBracketed) continue;
+    for (const GenericArgument& arg : arguments(segment)) {
+      if (is_type(arg) && mentions(arg, depth + 1)) return true;
     }
   }
+  return false;
 }
 
 namespace {
 
-// Lifetimes first, then types and constants, each group in written order.
-std::vector<const GenericParam*> params_in_impl_order(const Generics& generics) {
-  std::vector<const GenericParam*> ordered;
-  for (const GenericParam& param : generics.params) {
-    if (param.kind == GenericParam::Kind::Lifetime) ordered.push_back(&param);
+// Appends the parameter's declaration and its name as an argument (`'a`,
+// `T` or `N`), each after a comma unless it is the first.
+void append_param(const TokenStream& ts, const GenericParam& param, TokenStream& declarations, TokenStream& names) {
+  if (!names.empty()) {
+    declarations.punct(',', Spacing::Alone, Span::call_site());
+    names.punct(',', Spacing::Alone, Span::call_site());
   }
-  for (const GenericParam& param : generics.params) {
-    if (param.kind != GenericParam::Kind::Lifetime) ordered.push_back(&param);
-  }
-  return ordered;
+  declarations.append(ts, param.declaration);
+  names.push(ts[param.name]);
+  if (param.kind == GenericParam::Kind::Lifetime && param.name + 1 < ts.size()) names.push(ts[param.name + 1]);
 }
 
-// The parameter's name as an argument: `'a`, `T` or `N`.
-void append_param_name(const TokenStream& ts, const GenericParam& param, TokenStream& out) {
-  out.push(ts[param.name]);
-  if (param.kind == GenericParam::Kind::Lifetime && param.name + 1 < ts.size()) out.push(ts[param.name + 1]);
-}
-
-// `< #items >`, or nothing when there are no parameters.
-TokenStream angle_list(const std::vector<TokenStream>& items) {
+// `< #inner >`, or nothing when there are no parameters.
+TokenStream angle_list(const TokenStream& inner) {
   TokenStream out;
-  if (items.empty()) return out;
-  TokenStream inner;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) inner.punct(',', Spacing::Alone, Span::call_site());
-    inner.append(items[i]);
-  }
+  if (inner.empty()) return out;
   static constexpr auto kAngles = QUARVEL_TEMPLATE("< #inner >");
   quote(out, kAngles, Span::call_site(), {{"inner", inner}});
   return out;
@@ -85,15 +69,14 @@ TokenStream angle_list(const std::vector<TokenStream>& items) {
 }  // namespace
 
 SplitGenerics split_for_impl(const TokenStream& ts, const Generics& generics) {
-  std::vector<TokenStream> declarations;
-  std::vector<TokenStream> names;
-  for (const GenericParam* param : params_in_impl_order(generics)) {
-    TokenStream declaration;
-    declaration.append(ts, param->declaration);
-    declarations.push_back(std::move(declaration));
-    TokenStream name;
-    append_param_name(ts, *param, name);
-    names.push_back(std::move(name));
+  // Lifetimes first, then types and constants, each group in written order.
+  TokenStream declarations;
+  TokenStream names;
+  for (const GenericParam& param : generics.params) {
+    if (param.kind == GenericParam::Kind::Lifetime) append_param(ts, param, declarations, names);
+  }
+  for (const GenericParam& param : generics.params) {
+    if (param.kind != GenericParam::Kind::Lifetime) append_param(ts, param, declarations, names);
   }
   SplitGenerics split;
   split.impl_params = angle_list(declarations);

@@ -16,11 +16,11 @@ namespace quarvel {
 class ParamsInScope {
  public:
   ParamsInScope(const TokenStream& ts, const Generics& generics);
-  // Whether the type mentions one of the names (see `crawl`).
+  // Whether the type mentions one of the names (see `mentions`).
   bool intersects(const Type& ty) const;
 
  private:
-  void crawl(const Type& ty, bool& found) const;
+  bool mentions(const Type& written, unsigned depth) const;
   const TokenStream* ts_;
   StringSet type_param_names_;
 };

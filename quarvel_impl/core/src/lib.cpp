@@ -20,18 +20,6 @@ TokenStream derive_error(const TokenStream& input) {
   return derive(*parsed);
 }
 
-namespace {
-
-int32_t run_derive(const uint8_t* input, size_t input_len, uint8_t** output, size_t* output_len) {
-  std::optional<TokenStream> tokens = decode_input(input, input_len);
-  if (!tokens) return QUARVEL_BAD_INPUT;
-  const TokenStream result = derive_error(*tokens);
-  *output = encode_output_malloc(result, *tokens, *output_len);
-  return QUARVEL_OK;
-}
-
-}  // namespace
-
 }  // namespace quarvel
 
 extern "C" int32_t quarvel_derive_error(const uint8_t* input, size_t input_len, uint8_t** output, size_t* output_len) {
@@ -39,7 +27,11 @@ extern "C" int32_t quarvel_derive_error(const uint8_t* input, size_t input_len, 
   *output = nullptr;
   *output_len = 0;
   try {
-    return quarvel::run_derive(input, input_len, output, output_len);
+    std::optional<quarvel::TokenStream> tokens = quarvel::decode_input(input, input_len);
+    if (!tokens) return QUARVEL_BAD_INPUT;
+    const quarvel::TokenStream result = quarvel::derive_error(*tokens);
+    *output = quarvel::encode_output_malloc(result, *tokens, *output_len);
+    return QUARVEL_OK;
   } catch (...) {
     return QUARVEL_INTERNAL;
   }

@@ -4,47 +4,40 @@
 
 namespace quarvel {
 
-namespace {
-
-// A field named exactly `source` (not `r#source`, never a tuple field).
-bool is_named_source(const Field& field) { return field.member.is_named() && field.member.ident.text == "source"; }
-
-// The identifier of a helper attribute such as `#[source]`: its path is that
-// one identifier.
-Span helper_ident_span(const TokenStream& ts, const Attribute& attribute) {
-  if (attribute.path.empty() || attribute.path.begin >= ts.size()) return Span::call_site();
-  return ts[attribute.path.begin].span;
-}
-
-template <class Pred>
-const Field* first_field(const std::vector<Field>& fields, Pred pred) {
+// Not `r#source`, and never a tuple field.
+const Field* source_field(const std::vector<Field>& fields) {
   for (const Field& field : fields) {
-    if (pred(field)) return &field;
+    if (field.attrs.from != nullptr || field.attrs.source != nullptr) return &field;
+  }
+  for (const Field& field : fields) {
+    if (field.member.is_named() && field.member.ident.text == "source") return &field;
   }
   return nullptr;
 }
 
-}  // namespace
-
-const Field* from_field(const std::vector<Field>& fields) {
-  return first_field(fields, [](const Field& f) { return f.attrs.from != nullptr; });
-}
-
-const Field* source_field(const std::vector<Field>& fields) {
-  if (const Field* marked = first_field(fields, [](const Field& f) { return f.attrs.from || f.attrs.source; })) {
-    return marked;
+const Field* FieldList::from_field() const {
+  for (const Field& field : fields) {
+    if (field.attrs.from != nullptr) return &field;
   }
-  return first_field(fields, is_named_source);
+  return nullptr;
 }
 
-const Field* backtrace_field(const std::vector<Field>& fields) {
-  if (const Field* marked = first_field(fields, [](const Field& f) { return f.attrs.backtrace != nullptr; })) {
-    return marked;
+const Field* FieldList::source_field() const { return quarvel::source_field(fields); }
+
+// A field marked `#[backtrace]`, else one whose type is a `Backtrace`.
+const Field* FieldList::backtrace_field() const {
+  for (const Field& field : fields) {
+    if (field.attrs.backtrace != nullptr) return &field;
   }
-  return first_field(fields, [](const Field& f) { return f.is_backtrace(); });
+  for (const Field& field : fields) {
+    if (field.is_backtrace()) return &field;
+  }
+  return nullptr;
 }
 
-const Field* distinct_backtrace_field(const Field* backtrace, const Field* from) {
+const Field* FieldList::distinct_backtrace_field() const {
+  const Field* backtrace = backtrace_field();
+  const Field* from = from_field();
   if (backtrace && from && from->member == backtrace->member) return nullptr;
   return backtrace;
 }
@@ -59,24 +52,13 @@ bool type_is_backtrace(const TokenStream& ts, const Type& written) {
 
 bool Field::is_backtrace() const { return tokens && ty && type_is_backtrace(*tokens, *ty); }
 
+// The identifier of the `#[source]` (else `#[from]`) attribute, whose path is
+// that one identifier; else the member's span.
 Span Field::source_span() const {
-  if (tokens && attrs.source) return helper_ident_span(*tokens, *attrs.source);
-  if (tokens && attrs.from) return helper_ident_span(*tokens, *attrs.from);
-  return member_span(member);
-}
-
-const Field* Struct::from_field() const { return quarvel::from_field(fields); }
-const Field* Struct::source_field() const { return quarvel::source_field(fields); }
-const Field* Struct::backtrace_field() const { return quarvel::backtrace_field(fields); }
-const Field* Struct::distinct_backtrace_field() const {
-  return quarvel::distinct_backtrace_field(backtrace_field(), from_field());
-}
-
-const Field* Variant::from_field() const { return quarvel::from_field(fields); }
-const Field* Variant::source_field() const { return quarvel::source_field(fields); }
-const Field* Variant::backtrace_field() const { return quarvel::backtrace_field(fields); }
-const Field* Variant::distinct_backtrace_field() const {
-  return quarvel::distinct_backtrace_field(backtrace_field(), from_field());
+  const Attribute* marker = attrs.source != nullptr ? attrs.source : attrs.from;
+  if (tokens == nullptr || marker == nullptr) return member_span(member);
+  if (marker->path.empty() || marker->path.begin >= tokens->size()) return Span::call_site();
+  return (*tokens)[marker->path.begin].span;
 }
 
 bool Enum::has_source() const {

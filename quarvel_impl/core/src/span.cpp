@@ -21,11 +21,14 @@ Span member_span(const Member& member) { return member.is_named() ? member.ident
 
 void binding_of(const Member& member, TokenStream& out) { binding_use(member, member_span(member), out); }
 
+void position_binding(uint32_t index, Span location, TokenStream& out) {
+  out.ident("_" + unsuffixed_int(index), location.location_only());
+}
+
 void binding_use(const Member& member, Span location, TokenStream& out) {
-  if (!member.is_named()) return out.ident("_" + unsuffixed_int(member.index), location.location_only());
-  Token use = member.ident;
-  if (location != member.ident.span) use.span = location.location_only();
-  out.push(use);
+  if (!member.is_named()) return position_binding(member.index, location, out);
+  out.push(member.ident);
+  if (location != member.ident.span) out[out.size() - 1].span = location.location_only();
 }
 
 }  // namespace quarvel

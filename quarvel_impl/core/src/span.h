@@ -37,4 +37,8 @@ void binding_of(const Member& member, TokenStream& out);
 // macro the field's name or the message came from.
 void binding_use(const Member& member, Span location, TokenStream& out);
 
+// The local `_N` for position N, located at `location` and resolved at the
+// call site (also what a `.N` shorthand in a message becomes).
+void position_binding(uint32_t index, Span location, TokenStream& out);
+
 }  // namespace quarvel

@@ -1,13 +1,21 @@
 #include "string_set.h"
 
+#include <new>
+
 namespace quarvel {
+
+std::string_view StringSet::operator[](size_t i) const {
+  const uint32_t item = sorted_[i];
+  const uint32_t begin = item == 0 ? 0 : ends_[item - 1];
+  return std::string_view(bytes_).substr(begin, ends_[item] - begin);
+}
 
 size_t StringSet::lower_bound(std::string_view s) const {
   size_t low = 0;
-  size_t high = items_.size();
+  size_t high = sorted_.size();
   while (low < high) {
     const size_t mid = low + (high - low) / 2;
-    if (std::string_view(items_[mid]) < s) {
+    if ((*this)[mid] < s) {
       low = mid + 1;
     } else {
       high = mid;
@@ -18,14 +26,27 @@ size_t StringSet::lower_bound(std::string_view s) const {
 
 bool StringSet::insert(std::string_view s) {
   const size_t at = lower_bound(s);
-  if (at < items_.size() && items_[at] == s) return false;
-  items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), std::string(s));
+  if (at < sorted_.size() && (*this)[at] == s) return false;
+  // Offsets are kept in 32 bits; more text fails like an allocation (the C
+  // entry catches it).
+  if (s.size() > UINT32_MAX - bytes_.size()) throw std::bad_alloc();
+  sorted_.insert(sorted_.begin() + static_cast<std::ptrdiff_t>(at), static_cast<uint32_t>(ends_.size()));
+  bytes_ += s;
+  ends_.push_back(static_cast<uint32_t>(bytes_.size()));
   return true;
 }
 
 bool StringSet::contains(std::string_view s) const {
   const size_t at = lower_bound(s);
-  return at < items_.size() && items_[at] == s;
+  return at < sorted_.size() && (*this)[at] == s;
+}
+
+bool operator==(const StringSet& a, const StringSet& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace quarvel

@@ -1,9 +1,11 @@
-// A set of strings kept as a sorted vector: the sets the derive keeps (names
-// bound by a format string, type parameters, bound texts) are small, and a
-// vector costs far less code to build than a std::set.
+// A set of strings kept sorted in a few flat arrays: the sets the derive
+// keeps (names bound by a format string, type parameters, bound texts) are
+// small, and flat arrays of bytes and indices cost far less code to build
+// than a std::set or a vector of strings.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -22,19 +24,38 @@ class StringSet {
   bool insert(std::string_view s);
   bool contains(std::string_view s) const;
 
-  bool empty() const { return items_.empty(); }
-  size_t size() const { return items_.size(); }
-  // In sorted order.
-  std::vector<std::string>::const_iterator begin() const { return items_.begin(); }
-  std::vector<std::string>::const_iterator end() const { return items_.end(); }
+  bool empty() const { return ends_.empty(); }
+  size_t size() const { return ends_.size(); }
+  // The i-th item in sorted order.
+  std::string_view operator[](size_t i) const;
 
-  friend bool operator==(const StringSet& a, const StringSet& b) { return a.items_ == b.items_; }
+  // Visits the items in sorted order, as string views.
+  class const_iterator {
+   public:
+    const_iterator(const StringSet& set, size_t i) : set_(&set), i_(i) {}
+    std::string_view operator*() const { return (*set_)[i_]; }
+    const_iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.i_ == b.i_; }
+
+   private:
+    const StringSet* set_;
+    size_t i_;
+  };
+  const_iterator begin() const { return {*this, 0}; }
+  const_iterator end() const { return {*this, size()}; }
+
+  friend bool operator==(const StringSet& a, const StringSet& b);
 
  private:
-  // The index of the first item not less than `s`.
+  // The index (in sorted order) of the first item not less than `s`.
   size_t lower_bound(std::string_view s) const;
 
-  std::vector<std::string> items_;  // sorted, no duplicates
+  std::string bytes_;             // the items one after another, in insertion order
+  std::vector<uint32_t> ends_;    // where each item ends in bytes_, in insertion order
+  std::vector<uint32_t> sorted_;  // indices into ends_, in the items' sorted order
 };
 
 }  // namespace quarvel

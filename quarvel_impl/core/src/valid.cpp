@@ -1,6 +1,6 @@
 #include "valid.h"
 
-#include <string>
+#include <iterator>
 
 #include "expand.h"
 #include "prop.h"
@@ -13,29 +13,72 @@ namespace {
 
 // An error spanning one whole attribute, from its `#` to its bracket group,
 // as the slot a failed Status or Result holds.
-ErrorSlot at_attribute(const TokenStream& ts, const Attribute& attr, std::string message) {
-  return ErrorSlot(CompileError::spanning(ts, attr.range, std::move(message)));
+ErrorSlot at_attribute(const TokenStream& ts, const Attribute& attr, const char* message) {
+  return ErrorSlot(CompileError::spanning(ts, attr.range, message));
 }
 
-// The first field carrying `#[source]`, or nullptr.
-const Field* first_with_source_attr(const std::vector<Field>& fields) {
-  for (const Field& field : fields) {
-    if (field.attrs.source != nullptr) return &field;
-  }
-  return nullptr;
+// A `'` and the identifier `static`: the lifetime that lifetime_text spells
+// `'static`, read without building its text.
+bool is_static_lifetime(const TokenStream& ts, uint32_t tick) {
+  return uint64_t{tick} + 1 < ts.size() && ts[tick].is_punct('\'') && ts[tick + 1].is_ident("static");
 }
-
-bool is_static_lifetime(const TokenStream& ts, uint32_t tick) { return lifetime_text(ts, tick) == "'static"; }
-
-bool contains_non_static_lifetime_at(const TokenStream& ts, const Type& written, unsigned depth);
 
 bool argument_has_non_static_lifetime(const TokenStream& ts, const GenericArgument& arg, unsigned depth) {
   if (arg.kind == GenericArgument::Kind::Lifetime) return !is_static_lifetime(ts, *arg.lifetime);
   // Constants, associated-type bindings and bounds are not examined.
-  return is_type(arg) && contains_non_static_lifetime_at(ts, arg, depth + 1);
+  return is_type(arg) && contains_non_static_lifetime(ts, arg, depth + 1);
 }
 
-bool contains_non_static_lifetime_at(const TokenStream& ts, const Type& written, unsigned depth) {
+// How many fields a struct or variant with a `#[from]` field may have: a
+// backtrace, marked or found by its type, may stand beside it.
+size_t allowed_field_count(const Field& from, const Field* backtrace, bool has_backtrace_type) {
+  if (backtrace != nullptr) return same_member(*backtrace, from) ? 1 : 2;
+  return has_backtrace_type ? 2 : 1;
+}
+
+// The rules that a struct and a variant share. Under `transparent`, a field
+// count other than one is reported spanning `count_range`, a `#[source]`
+// field with `source_message`.
+Status check_fields_of(const TokenStream& ts, const Attrs& attrs, const std::vector<Field>& fields,
+                       TokenRange count_range, const char* source_message) {
+  QUARVEL_TRY(check_non_field_attrs(ts, attrs));
+  if (attrs.transparent) {
+    if (fields.size() != 1) {
+      return CompileError::spanning(ts, count_range, "#[error(transparent)] requires exactly one field");
+    }
+    // The one field: `#[source]` on it is refused.
+    const Field& field = fields.front();
+    if (field.attrs.source != nullptr) return at_attribute(*field.tokens, *field.attrs.source, source_message);
+  }
+  QUARVEL_TRY(check_field_attrs(fields));
+  for (const Field& field : fields) {
+    if (field.attrs.display) {
+      return at_attribute(
+          *field.tokens, *field.attrs.display->attribute,
+          "not expected here; the #[error(...)] attribute belongs on top of a struct or an enum variant");
+    }
+  }
+  return Status::success();
+}
+
+// Fails when the From field of `variant` converts from a type text already in
+// `seen`: the type that its `From` impl names, so an `Option<X>` field and an
+// `X` field are both `From<X>`.
+Status check_distinct_from_type(const Variant& variant, StringSet& seen) {
+  const Field* from = variant.from_field();
+  if (from == nullptr) return Status::success();
+  const TokenStream& ts = *from->tokens;
+  const Type* inner = type_parameter_of_option(ts, *from->ty);
+  if (seen.insert(to_text(ts, (inner ? *inner : *from->ty).range))) return Status::success();
+  return CompileError::spanning(ts, from->decl->range,
+                                "cannot derive From because another variant has the same source type");
+}
+
+}  // namespace
+
+bool same_member(const Field& a, const Field& b) { return a.member == b.member; }
+
+bool contains_non_static_lifetime(const TokenStream& ts, const Type& written, unsigned depth) {
   // The parser never builds deeper types; stopping here keeps the recursion
   // bounded even for a tree from elsewhere.
   if (depth > kMaxNesting) return false;
@@ -57,57 +100,36 @@ bool contains_non_static_lifetime_at(const TokenStream& ts, const Type& written,
   }
 }
 
-// Rule 7 of the field walk: how many fields a struct or variant with a
-// `#[from]` field may have.
-size_t allowed_field_count(const Field& from, const Field* backtrace, bool has_backtrace) {
-  if (backtrace != nullptr) return same_member(*backtrace, from) ? 1 : 2;
-  return has_backtrace ? 2 : 1;
-}
+namespace {
 
-// Both a struct and a transparent-marked variant reject a `#[source]` field
-// under `transparent`; only the message differs.
-Status check_no_source_attr(const std::vector<Field>& fields, const char* message) {
-  const Field* source = first_with_source_attr(fields);
-  if (source == nullptr) return Status::success();
-  return at_attribute(*source->tokens, *source->attrs.source, message);
-}
+// A helper attribute and the error it raises where it does not belong.
+struct MarkerRule {
+  const Attribute* Attrs::*marker;
+  const char* message;
+};
 
-Status validate_each_field(const std::vector<Field>& fields) {
-  for (const Field& field : fields) QUARVEL_TRY(field.validate());
-  return Status::success();
-}
+// Markers that belong on a field, checked in this order on a struct, an enum
+// or a variant.
+constexpr MarkerRule kFieldOnlyMarkers[] = {
+    {&Attrs::from, "not expected here; the #[from] attribute belongs on a specific field"},
+    {&Attrs::source, "not expected here; the #[source] attribute belongs on a specific field"},
+    {&Attrs::backtrace, "not expected here; the #[backtrace] attribute belongs on a specific field"},
+};
 
-// Fails when the From field of `variant` converts from a type text already in
-// `seen`: the type that its `From` impl names, so an `Option<X>` field and an
-// `X` field are both `From<X>`.
-Status check_distinct_from_type(const Variant& variant, StringSet& seen) {
-  const Field* from = variant.from_field();
-  if (from == nullptr) return Status::success();
-  const TokenStream& ts = *from->tokens;
-  const Type* inner = type_parameter_of_option(ts, *from->ty);
-  if (seen.insert(to_text(ts, (inner ? *inner : *from->ty).range))) return Status::success();
-  return CompileError::spanning(ts, from->decl->range,
-                                "cannot derive From because another variant has the same source type");
-}
+// Markers that a field may carry once among its siblings; the index is the
+// marker's slot in check_field_attrs.
+enum MarkerSlot : uint8_t { kFromSlot, kSourceSlot, kBacktraceSlot };
+constexpr MarkerRule kOncePerFields[] = {
+    {&Attrs::from, "duplicate #[from] attribute"},
+    {&Attrs::source, "duplicate #[source] attribute"},
+    {&Attrs::backtrace, "duplicate #[backtrace] attribute"},
+};
 
 }  // namespace
 
-bool same_member(const Field& a, const Field& b) { return a.member == b.member; }
-
-bool contains_non_static_lifetime(const TokenStream& ts, const Type& ty) {
-  return contains_non_static_lifetime_at(ts, ty, 0);
-}
-
 Status check_non_field_attrs(const TokenStream& ts, const Attrs& attrs) {
-  if (attrs.from != nullptr) {
-    return at_attribute(ts, *attrs.from, "not expected here; the #[from] attribute belongs on a specific field");
-  }
-  if (attrs.source != nullptr) {
-    return at_attribute(ts, *attrs.source, "not expected here; the #[source] attribute belongs on a specific field");
-  }
-  if (attrs.backtrace != nullptr) {
-    return at_attribute(ts, *attrs.backtrace,
-                        "not expected here; the #[backtrace] attribute belongs on a specific field");
+  for (const MarkerRule& rule : kFieldOnlyMarkers) {
+    if (const Attribute* marker = attrs.*rule.marker) return at_attribute(ts, *marker, rule.message);
   }
   if (attrs.transparent && attrs.display) {
     return at_attribute(ts, *attrs.display->attribute,
@@ -117,37 +139,31 @@ Status check_non_field_attrs(const TokenStream& ts, const Attrs& attrs) {
 }
 
 Status check_field_attrs(const std::vector<Field>& fields) {
-  const Field* from = nullptr;
-  const Field* source = nullptr;
-  const Field* backtrace = nullptr;
-  bool has_backtrace = false;
+  const Field* marked[std::size(kOncePerFields)] = {};
+  bool has_backtrace_type = false;
   for (const Field& field : fields) {
     const TokenStream& ts = *field.tokens;
-    if (field.attrs.from != nullptr) {
-      if (from != nullptr) return at_attribute(ts, *field.attrs.from, "duplicate #[from] attribute");
-      from = &field;
-    }
-    if (field.attrs.source != nullptr) {
-      if (source != nullptr) return at_attribute(ts, *field.attrs.source, "duplicate #[source] attribute");
-      source = &field;
-    }
-    if (field.attrs.backtrace != nullptr) {
-      if (backtrace != nullptr) return at_attribute(ts, *field.attrs.backtrace, "duplicate #[backtrace] attribute");
-      backtrace = &field;
-      has_backtrace = true;
+    for (size_t slot = 0; slot < std::size(kOncePerFields); ++slot) {
+      const Attribute* marker = field.attrs.*kOncePerFields[slot].marker;
+      if (marker == nullptr) continue;
+      if (marked[slot] != nullptr) return at_attribute(ts, *marker, kOncePerFields[slot].message);
+      marked[slot] = &field;
     }
     if (field.attrs.transparent) {
       return at_attribute(ts, *field.attrs.transparent->attribute,
                           "#[error(transparent)] needs to go outside the enum or struct, not on an individual field");
     }
-    if (field.is_backtrace()) has_backtrace = true;
+    if (field.is_backtrace()) has_backtrace_type = true;
   }
 
+  const Field* from = marked[kFromSlot];
+  const Field* source = marked[kSourceSlot];
+  const Field* backtrace = marked[kBacktraceSlot];
   if (from != nullptr && source != nullptr && !same_member(*from, *source)) {
     return at_attribute(*from->tokens, *from->attrs.from,
                         "#[from] is only supported on the source field, not any other field");
   }
-  if (from != nullptr && fields.size() > allowed_field_count(*from, backtrace, has_backtrace)) {
+  if (from != nullptr && fields.size() > allowed_field_count(*from, backtrace, has_backtrace_type)) {
     return at_attribute(*from->tokens, *from->attrs.from,
                         "deriving From requires no fields other than source and backtrace");
   }
@@ -160,37 +176,13 @@ Status check_field_attrs(const std::vector<Field>& fields) {
   return Status::success();
 }
 
-Status Field::validate() const {
-  if (attrs.display) {
-    return at_attribute(*tokens, *attrs.display->attribute,
-                        "not expected here; the #[error(...)] attribute belongs on top of a struct or an enum variant");
-  }
-  return Status::success();
-}
-
 Status Variant::validate() const {
-  QUARVEL_TRY(check_non_field_attrs(*tokens, attrs));
-  if (attrs.transparent) {
-    if (fields.size() != 1) {
-      return CompileError::spanning(*tokens, decl->range, "#[error(transparent)] requires exactly one field");
-    }
-    QUARVEL_TRY(check_no_source_attr(fields, "transparent variant can't contain #[source]"));
-  }
-  QUARVEL_TRY(check_field_attrs(fields));
-  return validate_each_field(fields);
+  return check_fields_of(*tokens, attrs, fields, decl->range, "transparent variant can't contain #[source]");
 }
 
 Status Struct::validate() const {
-  const TokenStream& ts = tokens();
-  QUARVEL_TRY(check_non_field_attrs(ts, attrs));
-  if (attrs.transparent) {
-    if (fields.size() != 1) {
-      return at_attribute(ts, *attrs.transparent->attribute, "#[error(transparent)] requires exactly one field");
-    }
-    QUARVEL_TRY(check_no_source_attr(fields, "transparent error struct can't contain #[source]"));
-  }
-  QUARVEL_TRY(check_field_attrs(fields));
-  return validate_each_field(fields);
+  const TokenRange count_range = attrs.transparent ? attrs.transparent->attribute->range : TokenRange{};
+  return check_fields_of(tokens(), attrs, fields, count_range, "transparent error struct can't contain #[source]");
 }
 
 namespace {
@@ -216,14 +208,30 @@ Status Enum::validate() const {
   return Status::success();
 }
 
-std::vector<const Variant*> variants_with_sound_from(const Enum& input) {
-  std::vector<const Variant*> sound;
+namespace {
+
+// Walks the variants with a From field whose impl is sound, in order: counts
+// them and, when `out` is given, writes them there.
+size_t collect_sound_from(const Enum& input, const Variant** out) {
   const bool needs_display = input.has_display();
   StringSet from_types;
+  size_t count = 0;
   for (const Variant& variant : input.variants) {
     if (variant.from_field() == nullptr || !check_variant(variant, needs_display)) continue;
-    if (check_distinct_from_type(variant, from_types)) sound.push_back(&variant);
+    if (!check_distinct_from_type(variant, from_types)) continue;
+    if (out != nullptr) out[count] = &variant;
+    ++count;
   }
+  return count;
+}
+
+}  // namespace
+
+// Two walks, the first to count: the list is made at its final size rather
+// than grown, which takes less code (this runs only for a rejected enum).
+std::vector<const Variant*> variants_with_sound_from(const Enum& input) {
+  std::vector<const Variant*> sound(collect_sound_from(input, nullptr));
+  collect_sound_from(input, sound.data());
   return sound;
 }
 

@@ -13,7 +13,8 @@ namespace quarvel {
 Status check_non_field_attrs(const TokenStream& ts, const Attrs& attrs);
 Status check_field_attrs(const std::vector<Field>& fields);
 bool same_member(const Field& a, const Field& b);
-bool contains_non_static_lifetime(const TokenStream& ts, const Type& ty);
+// `depth` counts the type arguments passed through on the way to `written`.
+bool contains_non_static_lifetime(const TokenStream& ts, const Type& written, unsigned depth = 0);
 
 // The variants with a `From` field whose `From` impl stays sound when the
 // enum is rejected for something else: each passes every rule of its own,

@@ -1,6 +1,5 @@
 #include "wire.h"
 
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -10,15 +9,11 @@ namespace quarvel {
 
 namespace {
 
-enum InputKind : uint8_t { kInIdent = 0, kInPunct = 1, kInLiteral = 2, kInGroup = 3 };
-enum OutputKind : uint8_t {
-  kOutIdent = 0,
-  kOutPunct = 1,
-  kOutLiteral = 2,
-  kOutGroupOpen = 3,
-  kOutGroupClose = 4,
-  kOutInputTree = 5,
-};
+// The record kind of a fresh token, by TokenKind.
+constexpr uint8_t kOutputKindOf[] = {kOutIdent, kOutPunct, kOutLiteral, kOutGroupOpen};
+
+// The characters a punct token may be.
+constexpr std::string_view kPunctChars = "+-*/%^!&|=<>@.,;:#$?~'";
 
 // Reads little-endian values from a byte buffer; every read is bounds-checked
 // and a failed read leaves the reader failed for good.
@@ -30,11 +25,11 @@ class Reader {
   bool at_end() const { return pos_ == len_; }
   size_t remaining() const { return len_ - pos_; }
 
-  QUARVEL_INLINE uint8_t u8() {
+  uint8_t u8() {
     if (!need(1)) return 0;
     return data_[pos_++];
   }
-  QUARVEL_INLINE uint32_t u32() {
+  uint32_t u32() {
     if (!need(4)) return 0;
     uint32_t v = static_cast<uint32_t>(data_[pos_]) | static_cast<uint32_t>(data_[pos_ + 1]) << 8 |
                  static_cast<uint32_t>(data_[pos_ + 2]) << 16 | static_cast<uint32_t>(data_[pos_ + 3]) << 24;
@@ -42,7 +37,7 @@ class Reader {
     return v;
   }
   // A u32 length followed by that many bytes of text.
-  QUARVEL_INLINE std::string_view text() {
+  std::string_view text() {
     uint32_t n = u32();
     if (!need(n)) return {};
     std::string_view s(reinterpret_cast<const char*>(data_ + pos_), n);
@@ -51,7 +46,7 @@ class Reader {
   }
 
  private:
-  QUARVEL_INLINE bool need(size_t n) {
+  bool need(size_t n) {
     if (failed_ || n > len_ - pos_) {
       failed_ = true;
       return false;
@@ -65,48 +60,7 @@ class Reader {
   bool failed_ = false;
 };
 
-// Bytes per token that an encoded input takes on average, with room to spare.
-constexpr size_t kEncodedBytesPerToken = 12;
-
-// Appends little-endian values to a byte buffer. Writes go through a raw
-// position into a buffer grown ahead of them: much cheaper than a push_back
-// per byte.
-class Writer {
- public:
-  // `expected` is a guess of the final size; the buffer still grows past it.
-  explicit Writer(size_t expected) : buf_(expected) {}
-
-  void u8(uint8_t v) { *room(1) = v; }
-  void u32(uint32_t v) {
-    uint8_t* p = room(4);
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-  }
-  void text(std::string_view s) {
-    u32(static_cast<uint32_t>(s.size()));
-    if (!s.empty()) std::memcpy(room(s.size()), s.data(), s.size());
-  }
-  std::vector<uint8_t> take() {
-    buf_.resize(used_);
-    return std::move(buf_);
-  }
-
- private:
-  // The next `n` bytes of the buffer, which now count as written.
-  uint8_t* room(size_t n) {
-    if (buf_.size() - used_ < n) buf_.resize(buf_.size() * 2 > used_ + n ? buf_.size() * 2 : used_ + n);
-    uint8_t* p = buf_.data() + used_;
-    used_ += n;
-    return p;
-  }
-
-  std::vector<uint8_t> buf_;  // bytes past used_ are not written yet
-  size_t used_ = 0;
-};
-
-// The buffer that output records are written into: from std::malloc, grown
+// The buffer that records are written into: from std::malloc, grown
 // as needed, freed with this object unless it has been taken. Records are
 // written through a plain position kept by the caller (see put_*), which the
 // compiler can hold in a register: byte stores through a member would make
@@ -151,14 +105,10 @@ QUARVEL_INLINE uint8_t* put_u8(uint8_t* pos, uint8_t v) {
 }
 
 QUARVEL_INLINE uint8_t* put_u32(uint8_t* pos, uint32_t v) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(pos, &v, 4);
-  } else {
-    pos[0] = static_cast<uint8_t>(v);
-    pos[1] = static_cast<uint8_t>(v >> 8);
-    pos[2] = static_cast<uint8_t>(v >> 16);
-    pos[3] = static_cast<uint8_t>(v >> 24);
-  }
+  pos[0] = static_cast<uint8_t>(v);
+  pos[1] = static_cast<uint8_t>(v >> 8);
+  pos[2] = static_cast<uint8_t>(v >> 16);
+  pos[3] = static_cast<uint8_t>(v >> 24);
   return pos + 4;
 }
 
@@ -182,37 +132,9 @@ QUARVEL_INLINE size_t record_room(const Token& t) {
 // A guess of the encoded size: most output tokens are short identifiers and puncts.
 constexpr size_t kEncodedBytesPerOutputToken = 16;
 
-QUARVEL_INLINE bool is_punct_char(uint8_t c) {
-  switch (c) {
-    case '+':
-    case '-':
-    case '*':
-    case '/':
-    case '%':
-    case '^':
-    case '!':
-    case '&':
-    case '|':
-    case '=':
-    case '<':
-    case '>':
-    case '@':
-    case '.':
-    case ',':
-    case ';':
-    case ':':
-    case '#':
-    case '$':
-    case '?':
-    case '~':
-    case '\'': return true;
-    default: return false;
-  }
-}
-
 // Reads one input token (without its contents) for stream slot `index`
 // into `t`, a fresh token; false when the bytes are malformed.
-QUARVEL_INLINE bool read_input_token(Reader& r, uint32_t index, Token& t) {
+bool read_input_token(Reader& r, uint32_t index, Token& t) {
   t.span = Span::of_input(index);
   t.origin = index;
   switch (r.u8()) {
@@ -225,7 +147,7 @@ QUARVEL_INLINE bool read_input_token(Reader& r, uint32_t index, Token& t) {
       t.kind = TokenKind::Punct;
       uint8_t c = r.u8();
       uint8_t spacing = r.u8();
-      if (!is_punct_char(c) || spacing > 1) return false;
+      if (c == 0 || kPunctChars.find(static_cast<char>(c)) == std::string_view::npos || spacing > 1) return false;
       t.punct = static_cast<char>(c);
       t.spacing = spacing == 1 ? Spacing::Joint : Spacing::Alone;
       break;
@@ -265,40 +187,35 @@ QUARVEL_INLINE bool same_as_origin(const Token& t, const TokenStream& input) {
   return false;
 }
 
-// The span argument of an InputTree record for `t`, or nullopt when the
-// tree's spans cannot be expressed by cloning the origin (a group whose
-// three spans differ from each other and from the origin's own).
-QUARVEL_INLINE std::optional<uint32_t> input_tree_span(const Token& t) {
+// Sets `span` to the span argument of an InputTree record for `t`; false
+// when the tree's spans cannot be expressed by cloning the origin (a group
+// whose three spans differ from each other and from the origin's own).
+QUARVEL_INLINE bool input_tree_span(const Token& t, uint32_t& span) {
   const Span own = Span::of_input(t.origin);
-  if (!t.is_group()) return t.span == own ? kKeepSpan : t.span.raw();
+  if (!t.is_group()) {
+    span = t.span == own ? kKeepSpan : t.span.raw();
+    return true;
+  }
   if (t.span == own && t.open_span == Span::of_input(t.origin, Span::Part::Open) &&
       t.close_span == Span::of_input(t.origin, Span::Part::Close)) {
-    return kKeepSpan;
+    span = kKeepSpan;
+    return true;
   }
-  if (t.open_span == t.span && t.close_span == t.span) return t.span.raw();
-  return std::nullopt;
+  span = t.span.raw();
+  return t.open_span == t.span && t.close_span == t.span;
 }
 
 // Needs room for record_room(t) bytes at `pos`.
 QUARVEL_INLINE uint8_t* put_fresh(uint8_t* pos, const Token& t) {
+  pos = put_u8(pos, kOutputKindOf[static_cast<size_t>(t.kind)]);
+  pos = put_u32(pos, t.span.raw());
   switch (t.kind) {
     case TokenKind::Ident:
-      pos = put_u8(pos, kOutIdent);
-      pos = put_u32(pos, t.span.raw());
-      return put_text(pos, t.text);
+    case TokenKind::Literal: return put_text(pos, t.text);
     case TokenKind::Punct:
-      pos = put_u8(pos, kOutPunct);
-      pos = put_u32(pos, t.span.raw());
       pos = put_u8(pos, static_cast<uint8_t>(t.punct));
       return put_u8(pos, t.spacing == Spacing::Joint ? 1 : 0);
-    case TokenKind::Literal:
-      pos = put_u8(pos, kOutLiteral);
-      pos = put_u32(pos, t.span.raw());
-      return put_text(pos, t.text);
-    case TokenKind::Group:
-      pos = put_u8(pos, kOutGroupOpen);
-      pos = put_u32(pos, t.span.raw());
-      return put_u8(pos, static_cast<uint8_t>(t.delimiter));
+    case TokenKind::Group: return put_u8(pos, static_cast<uint8_t>(t.delimiter));
   }
   return pos;
 }
@@ -338,11 +255,7 @@ namespace {
 // its spans can be given by an InputTree record; sets `span` to the record's
 // span argument.
 QUARVEL_INLINE bool reuses_input(const Token& t, const TokenStream& input, uint32_t& span) {
-  if (t.origin == kNoOrigin || !same_as_origin(t, input)) return false;
-  std::optional<uint32_t> reuse_span = input_tree_span(t);
-  if (!reuse_span) return false;
-  span = *reuse_span;
-  return true;
+  return t.origin != kNoOrigin && same_as_origin(t, input) && input_tree_span(t, span);
 }
 
 // Writes the records of `output` into `buffer`; returns the bytes written.
@@ -397,44 +310,10 @@ size_t write_output(const TokenStream& output, const TokenStream& input, OutputB
 
 }  // namespace
 
-std::vector<uint8_t> encode_output(const TokenStream& output, const TokenStream& input) {
-  OutputBuffer buffer(output.size() * kEncodedBytesPerOutputToken);
-  const size_t len = write_output(output, input, buffer);
-  return std::vector<uint8_t>(buffer.begin(), buffer.begin() + len);
-}
-
 uint8_t* encode_output_malloc(const TokenStream& output, const TokenStream& input, size_t& len) {
   OutputBuffer buffer(output.size() * kEncodedBytesPerOutputToken);
   len = write_output(output, input, buffer);
   return buffer.take();
-}
-
-std::vector<uint8_t> encode_input(const TokenStream& ts) {
-  Writer w(4 + ts.size() * kEncodedBytesPerToken);
-  w.u32(static_cast<uint32_t>(ts.size()));
-  for (const Token& t : ts) {
-    switch (t.kind) {
-      case TokenKind::Ident:
-        w.u8(kInIdent);
-        w.text(t.text);
-        break;
-      case TokenKind::Punct:
-        w.u8(kInPunct);
-        w.u8(static_cast<uint8_t>(t.punct));
-        w.u8(t.spacing == Spacing::Joint ? 1 : 0);
-        break;
-      case TokenKind::Literal:
-        w.u8(kInLiteral);
-        w.text(t.text);
-        break;
-      case TokenKind::Group:
-        w.u8(kInGroup);
-        w.u8(static_cast<uint8_t>(t.delimiter));
-        w.u32(t.group_len);
-        break;
-    }
-  }
-  return w.take();
 }
 
 }  // namespace quarvel

@@ -30,18 +30,30 @@
 
 namespace quarvel {
 
+enum InputKind : uint8_t { kInIdent = 0, kInPunct = 1, kInLiteral = 2, kInGroup = 3 };
+enum OutputKind : uint8_t {
+  kOutIdent = 0,
+  kOutPunct = 1,
+  kOutLiteral = 2,
+  kOutGroupOpen = 3,
+  kOutGroupClose = 4,
+  kOutInputTree = 5,
+};
+
 inline constexpr uint32_t kKeepSpan = 0xFFFFFFFF;
 
 // nullopt when the buffer is malformed.
 std::optional<TokenStream> decode_input(const uint8_t* data, size_t len);
 
-// `input` is the decoded input, used to tell which groups are unchanged copies.
-std::vector<uint8_t> encode_output(const TokenStream& output, const TokenStream& input);
-// The same bytes in a buffer from std::malloc, `len` set to their number (the
-// buffer may be larger). Throws std::bad_alloc when memory runs out.
+// Encodes the output into a buffer from std::malloc, `len` set to the number
+// of bytes (the buffer may be larger). `input` is the decoded input, used to
+// tell which groups are unchanged copies. Throws std::bad_alloc when memory
+// runs out.
 uint8_t* encode_output_malloc(const TokenStream& output, const TokenStream& input, size_t& len);
 
-// Encodes a token stream in the input format (for tests and tools).
+// For tests and tools (wire_tools.cpp, not built into the derive): the same
+// output bytes in a vector, and a token stream in the input format.
+std::vector<uint8_t> encode_output(const TokenStream& output, const TokenStream& input);
 std::vector<uint8_t> encode_input(const TokenStream& ts);
 
 }  // namespace quarvel

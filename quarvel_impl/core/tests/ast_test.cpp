@@ -9,6 +9,14 @@
 namespace quarvel {
 namespace {
 
+// The model of a declaration, or the error that building it raised.
+Result<Input> read_input(const ParsedDecl& decl) {
+  Input input;
+  Status read = Input::from_parsed(decl, input);
+  if (!read) return std::move(read).take_error();
+  return input;
+}
+
 using testing::ParsedSource;
 
 // The index of the n-th token (0-based) whose text is `text`.
@@ -28,7 +36,7 @@ const Enum& as_enum(const Result<Input>& input) { return input->enum_item; }
 TEST(InputModel, StructsWithoutFields) {
   for (const char* text : {"struct S;", "struct S {}", "struct S();", "pub(crate) struct S<T> where T: Copy;"}) {
     ParsedSource p(text);
-    Result<Input> input = Input::from_parsed(p.decl);
+    Result<Input> input = read_input(p.decl);
     ASSERT_TRUE(input.ok()) << text;
     const Struct& s = as_struct(input);
     EXPECT_TRUE(s.fields.empty()) << text;
@@ -41,7 +49,7 @@ TEST(InputModel, StructsWithoutFields) {
 
 TEST(InputModel, FieldsBorrowFromTheDeclaration) {
   ParsedSource p("struct S<T> { #[source] pub inner: T, r#type: ::std::vec::Vec<u8> }");
-  Result<Input> input = Input::from_parsed(p.decl);
+  Result<Input> input = read_input(p.decl);
   ASSERT_TRUE(input.ok());
   const Struct& s = as_struct(input);
   ASSERT_EQ(s.fields.size(), 2u);
@@ -72,7 +80,7 @@ TEST(InputModel, TupleStructPositionsCarryTheItemSpan) {
   };
   for (const Case& c : cases) {
     ParsedSource p(c.text);
-    Result<Input> input = Input::from_parsed(p.decl);
+    Result<Input> input = read_input(p.decl);
     ASSERT_TRUE(input.ok()) << c.text;
     const Struct& s = as_struct(input);
     ASSERT_EQ(s.fields.size(), 2u);
@@ -119,7 +127,7 @@ TEST(InputModel, VariantsInheritTheEnumDisplayOrTransparent) {
   };
   for (const Case& c : cases) {
     ParsedSource p(c.text);
-    Result<Input> input = Input::from_parsed(p.decl);
+    Result<Input> input = read_input(p.decl);
     ASSERT_TRUE(input.ok()) << c.text << ": " << input.error().message();
     const Enum& e = as_enum(input);
     ASSERT_EQ(e.variants.size(), c.variants.size()) << c.text;
@@ -146,7 +154,7 @@ TEST(InputModel, VariantsInheritTheEnumDisplayOrTransparent) {
 
 TEST(InputModel, EnumKeepsItsOwnAttributesAsWritten) {
   ParsedSource p("#[error(\"e {0}\")] enum E { A(u8), B { x: u8 } }");
-  Result<Input> input = Input::from_parsed(p.decl);
+  Result<Input> input = read_input(p.decl);
   ASSERT_TRUE(input.ok());
   const Enum& e = as_enum(input);
   ASSERT_TRUE(e.attrs.display.has_value());
@@ -164,7 +172,7 @@ TEST(InputModel, EnumKeepsItsOwnAttributesAsWritten) {
 
 TEST(InputModel, EmptyEnum) {
   ParsedSource p("#[error(\"never\")] enum Never {}");
-  Result<Input> input = Input::from_parsed(p.decl);
+  Result<Input> input = read_input(p.decl);
   ASSERT_TRUE(input.ok());
   EXPECT_TRUE(as_enum(input).variants.empty());
   EXPECT_TRUE(as_enum(input).ident.is_ident("Never"));
@@ -172,7 +180,7 @@ TEST(InputModel, EmptyEnum) {
 
 TEST(InputModel, FieldsOfGenericEnumsKnowWhetherTheyMentionAParameter) {
   ParsedSource p("enum E<'a, T> { A(Vec<T>), B(&'a T), C { t: T, n: u8 } }");
-  Result<Input> input = Input::from_parsed(p.decl);
+  Result<Input> input = read_input(p.decl);
   ASSERT_TRUE(input.ok());
   const Enum& e = as_enum(input);
   EXPECT_TRUE(e.variants[0].fields[0].mentions_type_param);
@@ -183,7 +191,7 @@ TEST(InputModel, FieldsOfGenericEnumsKnowWhetherTheyMentionAParameter) {
 
 TEST(InputModel, UnionIsRejectedOverTheWholeDeclaration) {
   ParsedSource p("#[repr(C)] pub union U { a: u8, #[source] b: u16 }");
-  Result<Input> input = Input::from_parsed(p.decl);
+  Result<Input> input = read_input(p.decl);
   ASSERT_FALSE(input.ok());
   const CompileError& error = input.error();
   ASSERT_EQ(error.entries().size(), 1u);
@@ -210,7 +218,7 @@ TEST(InputModel, ReportsOnlyTheFirstErrorInModelOrder) {
   };
   for (const Case& c : cases) {
     ParsedSource p(c.text);
-    Result<Input> input = Input::from_parsed(p.decl);
+    Result<Input> input = read_input(p.decl);
     ASSERT_FALSE(input.ok()) << c.text;
     EXPECT_EQ(input.error().message(), "unexpected token in attribute");
     const uint32_t group = index_of(p.ts(), c.marker) - 1;

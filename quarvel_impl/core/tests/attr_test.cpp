@@ -26,7 +26,14 @@ uint32_t start_column(const ParsedSource& p, const ErrorEntry& entry) {
 
 // ---- parse_token_expr ----
 
-Result<TokenStream> rewrite(const TokenStream& ts) { return parse_token_expr(Cursor(ts), false); }
+Result<TokenStream> token_expr(Cursor input, bool begin_expr) {
+  TokenStream out;
+  Status parsed = parse_token_expr(input, begin_expr, out);
+  if (!parsed) return std::move(parsed).take_error();
+  return out;
+}
+
+Result<TokenStream> rewrite(const TokenStream& ts) { return token_expr(Cursor(ts), false); }
 
 TEST(ParseTokenExpr, RewritesShorthandsWhereAnExpressionMayBegin) {
   struct Case {
@@ -74,8 +81,8 @@ TEST(ParseTokenExpr, RewritesShorthandsWhereAnExpressionMayBegin) {
 
 TEST(ParseTokenExpr, StartsWithTheGivenFlag) {
   TokenStream input = testing::tokens(".x");
-  Result<TokenStream> kept = parse_token_expr(Cursor(input), false);
-  Result<TokenStream> rewritten = parse_token_expr(Cursor(input), true);
+  Result<TokenStream> kept = token_expr(Cursor(input), false);
+  Result<TokenStream> rewritten = token_expr(Cursor(input), true);
   ASSERT_TRUE(kept.ok() && rewritten.ok());
   EXPECT_TOKENS(*kept, ".x");
   EXPECT_TOKENS(*rewritten, "x");
@@ -177,10 +184,17 @@ TEST(ParseTokenExpr, DeepNestingDoesNotExhaustTheStack) {
 
 // ---- get and parse_error_attribute ----
 
+Result<Attrs> read_attrs(const TokenStream& ts, const std::vector<Attribute>& attributes) {
+  Attrs attrs;
+  Status read = get(ts, attributes, attrs);
+  if (!read) return std::move(read).take_error();
+  return attrs;
+}
+
 // Parses `<attrs> struct S(u8);` and reads the struct's attribute list.
 struct AttrsOf {
   explicit AttrsOf(std::string attrs) : text(attrs + " struct S(u8);"), parsed(text) {}
-  Result<Attrs> get() const { return quarvel::get(parsed.ts(), parsed.decl.attrs); }
+  Result<Attrs> get() const { return read_attrs(parsed.ts(), parsed.decl.attrs); }
   std::string text;
   ParsedSource parsed;
 };
@@ -298,14 +312,15 @@ TEST(GetAttrs, TransparentAndDisplayAreBothRecorded) {
   EXPECT_EQ(attrs->transparent->keyword_span, a.parsed.ts()[4].span);
   EXPECT_TRUE(a.parsed.ts()[4].is_ident("transparent"));
   // The display's literal wins the item span over the keyword.
-  EXPECT_EQ(attrs->span(), attrs->display->format.span);
+  EXPECT_EQ(attrs->span_or(Span::call_site()), attrs->display->format.span);
 }
 
 TEST(GetAttrs, SpanPrefersTheDisplayLiteralThenTheKeyword) {
   AttrsOf none("#[source]");
-  EXPECT_FALSE(none.get()->span().has_value());
+  const Span fallback = Span::of_input(1000);
+  EXPECT_EQ(none.get()->span_or(fallback), fallback);
   AttrsOf transparent("#[error(transparent)]");
-  EXPECT_EQ(transparent.get()->span(), transparent.parsed.ts()[4].span);
+  EXPECT_EQ(transparent.get()->span_or(fallback), transparent.parsed.ts()[4].span);
 }
 
 // Copies `ts`, turning every `__invisible(...)` into an invisible group with
@@ -357,7 +372,7 @@ TEST(GetAttrs, SeesThroughInvisibleGroupsAroundTheFormatOrKeyword) {
     TokenStream ts = with_invisible_groups(lexed.tokens);
     Result<ParsedDecl> decl = parse_derive_input(ts);
     ASSERT_TRUE(decl.ok()) << c.attrs << ": " << decl.error().message();
-    Result<Attrs> attrs = get(ts, decl->attrs);
+    Result<Attrs> attrs = read_attrs(ts, decl->attrs);
     if (c.error != nullptr) {
       ASSERT_FALSE(attrs.ok()) << c.attrs;
       EXPECT_EQ(attrs.error().message(), c.error);

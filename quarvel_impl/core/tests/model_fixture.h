@@ -27,12 +27,12 @@ class Model {
       return;
     }
     decl_ = std::move(parsed).value();
-    Result<Input> built = Input::from_parsed(decl_);
+    Input& input = input_.emplace();
+    Status built = Input::from_parsed(decl_, input);
     if (!built) {
+      input_.reset();
       ADD_FAILURE() << "model error: " << built.error().message() << " in: " << text;
-      return;
     }
-    input_.emplace(std::move(built).value());
   }
   Model(const Model&) = delete;
   Model& operator=(const Model&) = delete;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,6 +81,20 @@ TEST(TokenStream, TextsSurviveGrowthAndAppending) {
   b.append(a);
   ASSERT_EQ(b.size(), 200u);
   for (size_t i = 0; i < b.size(); ++i) EXPECT_EQ(b[i].text, i % 2 == 0 ? long_text : "\"s\"") << i;
+}
+
+// Nesting far past what fits before the first growth: every end comes back,
+// innermost first.
+TEST(GroupEnds, KeepsEveryEndPastGrowth) {
+  GroupEnds ends;
+  EXPECT_TRUE(ends.empty());
+  for (uint64_t end = 1; end <= 100; ++end) ends.push(end * 7);
+  for (uint64_t end = 100; end >= 1; --end) {
+    ASSERT_FALSE(ends.empty());
+    EXPECT_EQ(ends.innermost(), end * 7);
+    ends.pop();
+  }
+  EXPECT_TRUE(ends.empty());
 }
 
 }  // namespace

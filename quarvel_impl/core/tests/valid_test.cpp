@@ -12,6 +12,14 @@
 namespace quarvel {
 namespace {
 
+// The model of a declaration, or the error that building it raised.
+Result<Input> read_input(const ParsedDecl& decl) {
+  Input input;
+  Status read = Input::from_parsed(decl, input);
+  if (!read) return std::move(read).take_error();
+  return input;
+}
+
 // Where an error points, as 1-based line:column pairs of its first and
 // one-past-last characters, so a mismatch reads like an editor position.
 std::string describe(SourceSpan start, SourceSpan end) {
@@ -55,7 +63,7 @@ Outcome validate_source(std::string_view text) {
   LexedSource source = testing::lex_ok(text);
   Result<ParsedDecl> decl = parse_derive_input(source.tokens);
   if (!decl) return {false, "parse: " + decl.error().message(), ""};
-  Result<Input> input = Input::from_parsed(*decl);
+  Result<Input> input = read_input(*decl);
   if (!input) return {false, "model: " + input.error().message(), ""};
   Status status = input->validate();
   if (status) return {true, "", ""};

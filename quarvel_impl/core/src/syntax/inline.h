@@ -1,5 +1,5 @@
 // QUARVEL_INLINE marks the few small functions on a derive's hot paths
-// (token copies, template emission, the wire encoding, literal scanning)
+// (token text copies, template emission, the wire encoding, literal scanning)
 // that must be inlined whatever the optimisation level: the core is built at
 // -Og, which inlines little on its own. The parser's cursor steps and the
 // comparisons of token texts are left to the compiler: forced inline at

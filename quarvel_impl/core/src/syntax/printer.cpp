@@ -1,7 +1,8 @@
 #include "syntax/printer.h"
 
-#include <string_view>
-#include <vector>
+#include <cstdint>
+#include <string>
+#include <utility>
 
 namespace quarvel {
 
@@ -25,68 +26,13 @@ char close_char(Delimiter d) {
 
 namespace {
 
-// One step of a walk over a range in source order: a token, or the close of
-// a group whose contents are done.
-struct Step {
-  const Token* token = nullptr;  // null for a close
-  Delimiter closed = Delimiter::None;
-};
-
-// Walks the trees of a range in order, with an explicit stack of open groups
-// (so nesting depth costs no recursion). Group lengths that overrun their
-// parent or the stream are clamped.
-template <class Visit>
-void walk(const TokenStream& ts, TokenRange range, Visit&& visit) {
-  struct Open {
-    uint32_t end;
-    Delimiter delimiter;
-  };
-  std::vector<Open> stack;
-  const auto size = static_cast<uint32_t>(ts.size());
-  uint32_t end = range.end < size ? range.end : size;
-  for (uint32_t i = range.begin; i < end || !stack.empty();) {
-    if (!stack.empty() && (i >= stack.back().end || i >= end)) {
-      visit(Step{nullptr, stack.back().delimiter});
-      stack.pop_back();
-      continue;
-    }
-    const Token& t = ts[i];
-    visit(Step{&t, Delimiter::None});
-    ++i;
-    if (t.is_group()) {
-      uint32_t limit = stack.empty() ? end : stack.back().end;
-      const uint64_t group_len_end = uint64_t{i} + t.group_len;
-      auto group_end = static_cast<uint32_t>(group_len_end < limit ? group_len_end : limit);
-      stack.push_back(Open{group_end, t.delimiter});
-    }
-  }
-}
-
-void append_token_text(std::string& out, const Token& t) {
-  if (t.is_punct()) {
-    out += t.punct;
-  } else {
-    out += t.text;
-  }
-}
-
-}  // namespace
-
-std::string to_text(const TokenStream& ts, TokenRange range) {
+// The text being built, and where the next piece goes.
+struct TextOut {
   std::string out;
   bool space_before = false;  // a separating space is due before the next piece
   bool just_opened = false;   // the last piece opened a visible group
-  walk(ts, range, [&](const Step& step) {
-    if (!step.token) {
-      char c = close_char(step.closed);
-      if (c == 0) return;
-      if (space_before && !just_opened) out += ' ';
-      out += c;
-      space_before = true;
-      just_opened = false;
-      return;
-    }
-    const Token& t = *step.token;
+
+  void token(const Token& t) {
     if (t.is_group() && t.delimiter == Delimiter::None) return;
     if (space_before) out += ' ';
     if (t.is_group()) {
@@ -95,11 +41,57 @@ std::string to_text(const TokenStream& ts, TokenRange range) {
       space_before = true;
       return;
     }
-    append_token_text(out, t);
+    if (t.is_punct()) {
+      out += t.punct;
+    } else {
+      out += t.text;
+    }
     just_opened = false;
     space_before = !(t.is_punct() && t.is_joint());
-  });
-  return out;
+  }
+
+  void close(Delimiter d) {
+    char c = close_char(d);
+    if (c == 0) return;
+    if (space_before && !just_opened) out += ' ';
+    out += c;
+    space_before = true;
+    just_opened = false;
+  }
+};
+
+}  // namespace
+
+// Walks the trees of the range in order, with an explicit stack of open
+// groups (so nesting depth costs no recursion). Group lengths that overrun
+// their parent or the stream are clamped.
+std::string to_text(const TokenStream& ts, TokenRange range) {
+  TextOut text;
+  // The open groups, innermost last: each group's end (clamped) in the high
+  // half, the index of its token in the low half.
+  GroupEnds open;
+  const auto size = static_cast<uint32_t>(ts.size());
+  uint32_t end = range.end < size ? range.end : size;
+  for (uint32_t i = range.begin; i < end || !open.empty();) {
+    if (!open.empty()) {
+      const uint64_t group = open.innermost();
+      if (i >= (group >> 32) || i >= end) {
+        text.close(ts[static_cast<uint32_t>(group)].delimiter);
+        open.pop();
+        continue;
+      }
+    }
+    const Token& t = ts[i];
+    text.token(t);
+    ++i;
+    if (t.is_group()) {
+      const uint64_t limit = open.empty() ? end : open.innermost() >> 32;
+      const uint64_t group_len_end = uint64_t{i} + t.group_len;
+      const uint64_t group_end = group_len_end < limit ? group_len_end : limit;
+      open.push(group_end << 32 | (i - 1));
+    }
+  }
+  return std::move(text.out);
 }
 
 std::string to_text(const TokenStream& ts) { return to_text(ts, ts.whole()); }

@@ -1,5 +1,6 @@
 #include "syntax/token.h"
 
+#include <cstring>
 #include <utility>
 
 namespace quarvel {
@@ -87,6 +88,14 @@ void TokenStream::append(const TokenStream& from, TokenRange range) {
 void TokenStream::append_tree(const TokenStream& from, uint32_t i) {
   if (i >= from.size()) return;
   append(from, TokenRange{i, next_tree(from, i)});
+}
+
+void GroupEnds::grow() {
+  auto* fresh = new uint64_t[2 * capacity_];
+  std::memcpy(fresh, ends_, depth_ * sizeof(uint64_t));
+  delete[] ends_;
+  ends_ = fresh;
+  capacity_ *= 2;
 }
 
 uint32_t last_tree(const TokenStream& ts, TokenRange range) {

@@ -250,12 +250,11 @@ struct Token {
   // Identifier text (a raw identifier keeps its `r#`) or literal source text.
   TokenText text;
 
+  // Copies, moves and destruction are left to the compiler (the text's own
+  // copy stays inlined into them): forced inline at every use they grew each
+  // record that holds a token and each place that copies one, 0.5% of the
+  // core's compile for 0.3% of a derive's run.
   Token() = default;
-  QUARVEL_INLINE Token(const Token&) = default;
-  QUARVEL_INLINE Token(Token&&) noexcept = default;
-  Token& operator=(const Token&) = default;
-  Token& operator=(Token&&) noexcept = default;
-  QUARVEL_INLINE ~Token() = default;
   // A token of the template builder, every field given: it is built with one
   // store per field, where a default token filled in would take most twice.
   QUARVEL_INLINE Token(TokenKind kind, Delimiter delimiter, Spacing spacing, char punct, uint32_t group_len, Span span,
@@ -410,22 +409,28 @@ class TokenStream {
 // optimisation level: walks run them for every token.
 class GroupEnds {
  public:
-  GroupEnds() : ends_(kUsualNesting) {}
+  GroupEnds() : ends_(new uint64_t[kUsualNesting]) {}
+  GroupEnds(const GroupEnds&) = delete;
+  GroupEnds& operator=(const GroupEnds&) = delete;
+  ~GroupEnds() { delete[] ends_; }
 
   QUARVEL_INLINE bool empty() const { return depth_ == 0; }
-  QUARVEL_INLINE uint64_t innermost() const { return ends_.data()[depth_ - 1]; }
+  QUARVEL_INLINE uint64_t innermost() const { return ends_[depth_ - 1]; }
   QUARVEL_INLINE void pop() { --depth_; }
   QUARVEL_INLINE void push(uint64_t end) {
-    if (depth_ == ends_.size()) ends_.resize(2 * depth_);
-    ends_.data()[depth_++] = end;
+    if (depth_ == capacity_) grow();
+    ends_[depth_++] = end;
   }
 
  private:
   // Group nesting that declarations and the derive's output stay within.
   static constexpr size_t kUsualNesting = 32;
 
-  std::vector<uint64_t> ends_;  // the first depth_ are in use
+  void grow();
+
+  uint64_t* ends_;  // owned, capacity_ slots, the first depth_ in use
   size_t depth_ = 0;
+  size_t capacity_ = kUsualNesting;
 };
 
 // For lookahead results that may be past the end.
