@@ -181,7 +181,7 @@ class ShorthandRewrite {
     display_.format.origin = kNoOrigin;
     display_.args = std::move(new_args_);
     display_.uses_as_display = adapter_;
-    display_.bound_uses = std::move(uses_);
+    display_.bound_uses.swap(uses_);
   }
 
  private:
@@ -203,7 +203,8 @@ class ShorthandRewrite {
         output_.append(digits);
         return true;
       }
-      name.local = "_" + unsuffixed_int(index);
+      name.local += '_';
+      name.local += unsuffixed_int(index);
     } else if (ident_char_length(remaining, 0, true) != 0) {
       std::string_view ident = take_ident(remaining);
       if (!is_identifier_text(ident)) return false;
