@@ -301,7 +301,7 @@ std::optional<IntLiteral> int_literal(std::string_view text) {
   }
   if (!is_suffix(suffix) || (base == 10 && is_float_suffix(suffix))) return std::nullopt;
   IntLiteral result;
-  result.suffix.assign(suffix.data(), suffix.size());
+  result.suffix.append(suffix.data(), suffix.size());
   uint64_t value = 0;
   bool fits = true;
   int digits = 0;
