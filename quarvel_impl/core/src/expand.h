@@ -14,7 +14,6 @@ namespace quarvel {
 
 // The output for one parsed declaration, successful or not.
 TokenStream derive(const ParsedDecl& node);
-Result<TokenStream> try_expand(const ParsedDecl& node);
 
 // Compile errors followed by the placeholder `Error` impl, a placeholder
 // `Display` impl where the full expansion would have written one, and, given
@@ -23,22 +22,25 @@ Result<TokenStream> try_expand(const ParsedDecl& node);
 TokenStream fallback(const ParsedDecl& node, const CompileError& error, const Input* model = nullptr);
 
 TokenStream impl_struct(const Struct& input);
+// The `From` impl of a struct or of one enum variant.
+struct FromImpl {
+  const SplitGenerics& split;
+  const Token& type_ident;
+  const Token* variant_ident;  // null for a struct
+  const Field& from;
+  const Field* backtrace;  // a sibling of `from` that holds a backtrace
+};
+void from_impl(const FromImpl& impl, TokenStream& out);
 TokenStream impl_enum(const Enum& input);
 // The `From` impls of the given variants of `input`, as impl_enum writes them.
 void enum_from_impls(const Enum& input, const std::vector<const Variant*>& variants, TokenStream& out);
 
-// Helpers shared by the generators. Each appends to `out`; the forms that
-// return a stream of their own serve the tests.
+// Helpers shared by the generators. Each appends to `out`.
 const Type* type_parameter_of_option(const TokenStream& ts, const Type& written);
-bool type_is_option(const TokenStream& ts, const Type& ty);
 void unoptional_type(const TokenStream& ts, const Type& ty, TokenStream& out);
-TokenStream unoptional_type(const TokenStream& ts, const Type& ty);
 void use_as_display(bool uses_as_display, TokenStream& out);
-TokenStream use_as_display(bool uses_as_display);
 void fields_pat(const std::vector<Field>& fields, TokenStream& out);
-TokenStream fields_pat(const std::vector<Field>& fields);
 void from_initializer(const Field& from_field, const Field* backtrace_field, TokenStream& out);
-TokenStream from_initializer(const Field& from_field, const Field* backtrace_field);
 
 // Small token conversions used by both generators.
 TokenStream field_type_tokens(const Field& field);
@@ -52,13 +54,5 @@ void insert_source_bound(const Attrs& attrs, const std::vector<Field>& fields, I
 // Inserts `trait` for the field at `index` (if any) when its type is generic.
 void insert_display_bound(const std::vector<Field>& fields, uint32_t index, Trait trait,
                           InferredBounds& display_bounds);
-
-// Emitters for template holes.
-inline auto member_of(const Member& member) {
-  return [&member](TokenStream& out) { member.to_tokens(out); };
-}
-inline auto from_field_type(const Field& field) {
-  return [&field](TokenStream& out) { unoptional_type(*field.tokens, *field.ty, out); };
-}
 
 }  // namespace quarvel

@@ -11,7 +11,7 @@ namespace {
 // Quantifying over an unused lifetime keeps the bound from being checked
 // eagerly, so the impl adds no error when the type lacks `Debug`, nor, when
 // no `Display` placeholder comes with it (`user_display`), `Display`.
-TokenStream fallback_where(const TokenStream& ts, const WhereClause& own, const TokenStream& type_ident,
+TokenStream fallback_where(const TokenStream& ts, const WhereClause& own, const Token& type_ident,
                            const TokenStream& type_args, bool user_display) {
   TokenStream out;
   if (own.present) {
@@ -21,25 +21,16 @@ TokenStream fallback_where(const TokenStream& ts, const WhereClause& own, const 
     out.ident("where", Span::call_site());
   }
   static constexpr auto kPredicate =
-      QUARVEL_TEMPLATE("for < 'workaround > #type_ident #type_args : ::core::fmt::Debug #display ,");
-  static constexpr auto kDisplay = QUARVEL_TEMPLATE("+ ::core::fmt::Display");
-  const auto display = [&](TokenStream& o) {
-    if (user_display) quote(o, kDisplay, Span::call_site());
-  };
-  quote(out, kPredicate, Span::call_site(),
-        {{"type_ident", type_ident}, {"type_args", type_args}, {"display", display}});
+      QUARVEL_TEMPLATE("for < 'workaround > #type_ident #type_args : ::core::fmt::Debug ,");
+  static constexpr auto kPredicateWithDisplay =
+      QUARVEL_TEMPLATE("for < 'workaround > #type_ident #type_args : ::core::fmt::Debug + ::core::fmt::Display ,");
+  quote(out, user_display ? kPredicateWithDisplay : kPredicate, Span::call_site(),
+        {{"type_ident", type_ident}, {"type_args", type_args}});
   return out;
 }
 
 bool is_error_attr(const TokenStream& ts, const Attribute& attr) {
   return attr.path.size() == 1 && ts[attr.path.begin].is_ident("error");
-}
-
-// `#[error(transparent)]`: the list holds that one identifier.
-bool is_transparent_attr(const TokenStream& ts, const Attribute& attr) {
-  if (attr.style != Attribute::Style::List) return false;
-  const TokenRange inside = group_contents(ts, attr.list);
-  return inside.size() == 1 && ts[inside.begin].is_ident("transparent");
 }
 
 // Whether the full expansion would have implemented `Display`, read from the
@@ -58,7 +49,9 @@ bool expansion_has_display(const ParsedDecl& node) {
     bool transparent = false;
     for (const Attribute& attr : variant.attrs) {
       if (!is_error_attr(ts, attr)) continue;
-      if (!is_transparent_attr(ts, attr)) return true;
+      // `#[error(transparent)]`: the list holds that one identifier.
+      const TokenRange inside = attr.style == Attribute::Style::List ? group_contents(ts, attr.list) : TokenRange{};
+      if (inside.size() != 1 || !ts[inside.begin].is_ident("transparent")) return true;
       transparent = true;
     }
     all_transparent = all_transparent && transparent;
@@ -69,24 +62,12 @@ bool expansion_has_display(const ParsedDecl& node) {
 }  // namespace
 
 TokenStream fallback(const ParsedDecl& node, const CompileError& error, const Input* model) {
-  const TokenStream& ts = *node.tokens;
-  SplitGenerics generics = split_for_impl(ts, node.generics);
-  TokenStream type_ident;
-  type_ident.push(ts[node.ident]);
-  TokenStream compile_errors;
-  render_compile_error(error, compile_errors);
-  const bool display_placeholder_needed = expansion_has_display(node);
-  TokenStream error_where =
-      fallback_where(ts, node.generics.where_clause, type_ident, generics.type_args, !display_placeholder_needed);
-
-  static constexpr auto kPlaceholders = QUARVEL_TEMPLATE(
+  static constexpr auto kErrorPlaceholder = QUARVEL_TEMPLATE(
       "#compile_errors "
       "#[allow(unused_qualifications)] "
       "#[automatically_derived] "
-      "impl #impl_params ::core::error::Error for #type_ident #type_args #fallback_where { } "
-      "#display_placeholder "
-      "#from_impls");
-  static constexpr auto kDisplay = QUARVEL_TEMPLATE(
+      "impl #impl_params ::core::error::Error for #type_ident #type_args #fallback_where { }");
+  static constexpr auto kDisplayPlaceholder = QUARVEL_TEMPLATE(
       "#[allow(unused_qualifications)] "
       "#[automatically_derived] "
       "impl #impl_params ::core::fmt::Display for #type_ident #type_args #own_where { "
@@ -94,27 +75,24 @@ TokenStream fallback(const ParsedDecl& node, const CompileError& error, const In
       "    ::core::unreachable! ( ) "
       "  } "
       "}");
-  const auto display_placeholder = [&](TokenStream& o) {
-    if (!display_placeholder_needed) return;
-    quote(o, kDisplay, Span::call_site(),
-          {{"impl_params", generics.impl_params},
-           {"type_ident", type_ident},
-           {"type_args", generics.type_args},
-           {"own_where", generics.own_where}});
-  };
-  const auto from_impls = [&](TokenStream& o) {
-    const Enum* rejected = model && model->kind == Input::Kind::Enum ? &model->enum_item : nullptr;
-    if (rejected) enum_from_impls(*rejected, variants_with_sound_from(*rejected), o);
+  const TokenStream& ts = *node.tokens;
+  const SplitGenerics generics = split_for_impl(ts, node.generics);
+  const Token& type_ident = ts[node.ident];
+  TokenStream compile_errors;
+  render_compile_error(error, compile_errors);
+  const bool display_placeholder_needed = expansion_has_display(node);
+  const TokenStream error_where =
+      fallback_where(ts, node.generics.where_clause, type_ident, generics.type_args, !display_placeholder_needed);
+  // The two placeholders take their holes from one list.
+  const std::initializer_list<Hole> holes = {
+      {"compile_errors", compile_errors}, {"impl_params", generics.impl_params}, {"type_ident", type_ident},
+      {"type_args", generics.type_args},  {"fallback_where", error_where},       {"own_where", generics.own_where},
   };
   TokenStream out;
-  quote(out, kPlaceholders, Span::call_site(),
-        {{"compile_errors", compile_errors},
-         {"impl_params", generics.impl_params},
-         {"type_ident", type_ident},
-         {"type_args", generics.type_args},
-         {"fallback_where", error_where},
-         {"display_placeholder", display_placeholder},
-         {"from_impls", from_impls}});
+  quote(out, kErrorPlaceholder, Span::call_site(), holes);
+  if (display_placeholder_needed) quote(out, kDisplayPlaceholder, Span::call_site(), holes);
+  const Enum* rejected = model && model->kind == Input::Kind::Enum ? &model->enum_item : nullptr;
+  if (rejected) enum_from_impls(*rejected, variants_with_sound_from(*rejected), out);
   return out;
 }
 

@@ -18,43 +18,15 @@ const Type* type_parameter_of_option(const TokenStream& ts, const Type& written)
   return &arg;
 }
 
-bool type_is_option(const TokenStream& ts, const Type& ty) { return type_parameter_of_option(ts, ty) != nullptr; }
-
 void unoptional_type(const TokenStream& ts, const Type& ty, TokenStream& out) {
   const Type* inner = type_parameter_of_option(ts, ty);
   out.append(ts, (inner ? *inner : ty).range);
-}
-
-TokenStream unoptional_type(const TokenStream& ts, const Type& ty) {
-  TokenStream out;
-  unoptional_type(ts, ty, out);
-  return out;
 }
 
 void use_as_display(bool uses_as_display, TokenStream& out) {
   static constexpr auto kUse = QUARVEL_TEMPLATE("use quarvel::__private::AsDisplay as _ ;");
   if (uses_as_display) quote(out, kUse, Span::call_site());
 }
-
-TokenStream use_as_display(bool uses_as_display) {
-  TokenStream out;
-  use_as_display(uses_as_display, out);
-  return out;
-}
-
-namespace {
-
-// `{ a , b }` or `( _0 , _1 )`: one binding per field, at its member.
-void bindings_pat(const std::vector<Field>& fields, Delimiter delimiter, TokenStream& out) {
-  size_t group = out.open_group(delimiter, Span::call_site());
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) out.punct(',', Spacing::Alone, Span::call_site());
-    binding_of(fields[i].member, out);
-  }
-  out.close_group(group);
-}
-
-}  // namespace
 
 TokenStream field_type_tokens(const Field& field) {
   TokenStream out;
@@ -69,78 +41,89 @@ TokenStream trait_tokens(Trait t) {
 }
 
 bool field_is_option(const Field& field) {
-  return field.tokens && field.ty && type_is_option(*field.tokens, *field.ty);
+  return field.tokens && field.ty && type_parameter_of_option(*field.tokens, *field.ty) != nullptr;
 }
 
+// `{ a , b }` or `( _0 , _1 )`: one binding per field, at its member.
 void fields_pat(const std::vector<Field>& fields, TokenStream& out) {
   const bool tuple = !fields.empty() && !fields.front().member.is_named();
-  bindings_pat(fields, tuple ? Delimiter::Parenthesis : Delimiter::Brace, out);
+  const size_t group = out.open_group(tuple ? Delimiter::Parenthesis : Delimiter::Brace, Span::call_site());
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) out.punct(',', Spacing::Alone, Span::call_site());
+    binding_of(fields[i].member, out);
+  }
+  out.close_group(group);
 }
 
-TokenStream fields_pat(const std::vector<Field>& fields) {
-  TokenStream out;
-  fields_pat(fields, out);
-  return out;
+// `{ from: source, backtrace: ...capture()..., }`: the From field, wrapped in
+// `Some` when it is optional, and the sibling that holds a backtrace, if any.
+void from_initializer(const Field& from_field, const Field* backtrace_field, TokenStream& out) {
+  static constexpr auto kSource = QUARVEL_TEMPLATE("#member : source ,");
+  static constexpr auto kSomeSource = QUARVEL_TEMPLATE("#member : ::core::option::Option::Some ( source ) ,");
+  static constexpr auto kFromBacktrace =
+      QUARVEL_TEMPLATE("#member : ::core::convert::From::from ( std::backtrace::Backtrace::capture ( ) ) ,");
+  static constexpr auto kSomeBacktrace =
+      QUARVEL_TEMPLATE("#member : ::core::option::Option::Some ( std::backtrace::Backtrace::capture ( ) ) ,");
+  const size_t body = out.open_group(Delimiter::Brace, Span::call_site());
+  quote(out, field_is_option(from_field) ? kSomeSource : kSource, Span::call_site(), {{"member", from_field.member}});
+  if (backtrace_field) {
+    quote(out, field_is_option(*backtrace_field) ? kSomeBacktrace : kFromBacktrace, Span::call_site(),
+          {{"member", backtrace_field->member}});
+  }
+  out.close_group(body);
 }
 
 namespace {
 
-// `backtrace: ...capture()...,` for the From field's sibling that holds a backtrace.
-void backtrace_initializer(const Field& backtrace_field, TokenStream& out) {
-  static constexpr auto kSomeBacktrace =
-      QUARVEL_TEMPLATE("#backtrace_member : ::core::option::Option::Some ( std::backtrace::Backtrace::capture ( ) ) ,");
-  static constexpr auto kFromBacktrace =
-      QUARVEL_TEMPLATE("#backtrace_member : ::core::convert::From::from ( std::backtrace::Backtrace::capture ( ) ) ,");
-  if (field_is_option(backtrace_field)) {
-    quote(out, kSomeBacktrace, Span::call_site(), {{"backtrace_member", member_of(backtrace_field.member)}});
-  } else {
-    quote(out, kFromBacktrace, Span::call_site(), {{"backtrace_member", member_of(backtrace_field.member)}});
-  }
-}
+void from_body(const FromImpl& impl, TokenStream& out) { from_initializer(impl.from, impl.backtrace, out); }
 
 }  // namespace
 
-void from_initializer(const Field& from_field, const Field* backtrace_field, TokenStream& out) {
-  static constexpr auto kSomeSource = QUARVEL_TEMPLATE("::core::option::Option::Some ( source )");
-  static constexpr auto kSource = QUARVEL_TEMPLATE("source");
-  static constexpr auto kBody = QUARVEL_TEMPLATE("{ #from_field_member : #source_value , #backtrace_init }");
-  const auto source_value = [&](TokenStream& o) {
-    if (field_is_option(from_field)) {
-      quote(o, kSomeSource, Span::call_site());
-    } else {
-      quote(o, kSource, Span::call_site());
-    }
-  };
-  const auto backtrace_init = [&](TokenStream& o) {
-    if (backtrace_field) backtrace_initializer(*backtrace_field, o);
-  };
-  quote(out, kBody, Span::call_site(),
-        {{"from_field_member", member_of(from_field.member)},
-         {"source_value", source_value},
-         {"backtrace_init", backtrace_init}});
-}
-
-TokenStream from_initializer(const Field& from_field, const Field* backtrace_field) {
-  TokenStream out;
-  from_initializer(from_field, backtrace_field, out);
-  return out;
+void from_impl(const FromImpl& impl, TokenStream& out) {
+  static constexpr auto kStructFrom = QUARVEL_TEMPLATE(
+      "#[allow(unused_qualifications)] "
+      "#[automatically_derived] "
+      "impl #impl_params ::core::convert::From < #from_type > for #type_ident #type_args #own_where { "
+      "  #[allow(deprecated)] "
+      "  fn from ( source : #from_type ) -> Self { "
+      "    #type_ident #from_body "
+      "  } "
+      "}");
+  static constexpr auto kVariantFrom = QUARVEL_TEMPLATE(
+      "#[allow(unused_qualifications)] "
+      "#[automatically_derived] "
+      "impl #impl_params ::core::convert::From < #from_type > for #type_ident #type_args #own_where { "
+      "  #[allow(deprecated)] "
+      "  fn from ( source : #from_type ) -> Self { "
+      "    #type_ident :: #variant_ident #from_body "
+      "  } "
+      "}");
+  // The type converted from: the field's type, without the `Option` of an
+  // optional field.
+  TokenStream from_type;
+  unoptional_type(*impl.from.tokens, *impl.from.ty, from_type);
+  quote(out, impl.variant_ident ? kVariantFrom : kStructFrom, Span::call_site(),
+        {{"impl_params", impl.split.impl_params},
+         {"from_type", from_type},
+         {"type_ident", impl.type_ident},
+         {"type_args", impl.split.type_args},
+         {"own_where", impl.split.own_where},
+         {"variant_ident", impl.variant_ident ? *impl.variant_ident : impl.type_ident},
+         {"from_body", from_body, impl}});
 }
 
 void insert_source_bound(const Attrs& attrs, const std::vector<Field>& fields, InferredBounds& error_bounds) {
   static constexpr auto kErrorBound = QUARVEL_TEMPLATE("::core::error::Error");
   static constexpr auto kErrorStaticBound = QUARVEL_TEMPLATE("::core::error::Error + 'static");
-  if (attrs.transparent && !fields.empty()) {
-    const Field& only = fields.front();
-    if (!only.mentions_type_param) return;
-    TokenStream bound;
-    quote(bound, kErrorBound, Span::call_site());
-    error_bounds.insert(field_type_tokens(only), bound);
-  } else if (const Field* source = source_field(fields)) {
-    if (!source->mentions_type_param) return;
-    TokenStream bound;
-    quote(bound, kErrorStaticBound, Span::call_site());
-    error_bounds.insert(unoptional_type(*source->tokens, *source->ty), bound);
-  }
+  const bool transparent = attrs.transparent && !fields.empty();
+  const Field* field = transparent ? &fields.front() : source_field(fields);
+  if (!field || !field->mentions_type_param) return;
+  // The transparent field's type as written; the source's without its `Option`.
+  TokenStream ty = transparent ? field_type_tokens(*field) : TokenStream();
+  if (!transparent) unoptional_type(*field->tokens, *field->ty, ty);
+  TokenStream bound;
+  quote(bound, transparent ? kErrorBound : kErrorStaticBound, Span::call_site());
+  error_bounds.insert(ty, bound);
 }
 
 void insert_display_bound(const std::vector<Field>& fields, uint32_t index, Trait trait,

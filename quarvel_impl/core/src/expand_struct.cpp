@@ -7,6 +7,9 @@
 namespace quarvel {
 
 namespace {
+// The parts of a struct's impls, in a namespace of their own: the enum's
+// generator has parts of the same names, and a unity build joins the two.
+namespace struct_parts {
 
 // About the number of output tokens of a struct with every impl.
 constexpr size_t kOutputTokensPerStruct = 256;
@@ -14,14 +17,12 @@ constexpr size_t kOutputTokensPerStruct = 256;
 // What every impl of one struct shares.
 struct StructItem {
   const Struct& input;
-  SplitGenerics split;
-  const Token& type_ident;
+  const SplitGenerics& split;
+  // `request`, the parameter of `provide`, which its statements hand on.
+  Ident request;
 };
 
-// `self` at `span`.
-auto self_at(Span span) {
-  return [span](TokenStream& out) { out.ident("self", span); };
-}
+bool is_transparent(const Struct& input) { return input.attrs.transparent && !input.fields.empty(); }
 
 // The span of the one `self` in the `source` body, which the method's `self`
 // parameter takes too: the two then resolve to each other also when the span
@@ -32,133 +33,114 @@ Span source_self_span(const Struct& input, const Field* source) {
   return source ? source->source_span() : Span::call_site();
 }
 
-// `::core::error::Error::source(self.0.as_dyn_error())`, spanned at `transparent`
-// so that a non-error field is reported there.
-void transparent_source_body(const Struct& input, TokenStream& out) {
-  static constexpr auto kBody = QUARVEL_TEMPLATE("::core::error::Error::source ( #self . #member . as_dyn_error ( ) )");
-  const Span span = input.attrs.transparent->keyword_span;
-  quote(out, kBody, span, {{"self", self_at(span)}, {"member", member_of(input.fields.front().member)}});
-}
-
-// `::core::option::Option::Some(self.source.as_dyn_error())`.
-void source_field_body(const Field& source, TokenStream& out) {
+// `self.source.as_dyn_error()` at the source's span, with `.as_ref()?` at
+// its member for an Option.
+void source_as_dyn(const Field& source, TokenStream& out) {
+  static constexpr auto kSelfMember = QUARVEL_TEMPLATE("#self . #member");
   static constexpr auto kAsRef = QUARVEL_TEMPLATE(". as_ref ( ) ?");
-  static constexpr auto kAsDyn = QUARVEL_TEMPLATE("#self . #member #as_ref_part . as_dyn_error ( )");
-  static constexpr auto kSome = QUARVEL_TEMPLATE("::core::option::Option::Some ( #source_as_dyn )");
-  const auto as_ref_part = [&](TokenStream& o) {
-    if (field_is_option(source)) quote(o, kAsRef, member_span(source.member));
-  };
-  const auto source_as_dyn = [&](TokenStream& o) {
-    const Span span = source.source_span();
-    quote(o, kAsDyn, span,
-          {{"self", self_at(span)}, {"member", member_of(source.member)}, {"as_ref_part", as_ref_part}});
-  };
-  quote(out, kSome, Span::call_site(), {{"source_as_dyn", source_as_dyn}});
+  static constexpr auto kAsDyn = QUARVEL_TEMPLATE(". as_dyn_error ( )");
+  const Span span = source.source_span();
+  quote(out, kSelfMember, span, {{"self", Ident{"self", span}}, {"member", source.member}});
+  if (field_is_option(source)) quote(out, kAsRef, member_span(source.member));
+  quote(out, kAsDyn, span);
 }
 
-void source_fn(const Struct& input, TokenStream& out) {
+// `::core::error::Error::source(self.0.as_dyn_error())`, spanned at
+// `transparent` so that a non-error field is reported there, or
+// `::core::option::Option::Some(self.source.as_dyn_error())`.
+void source_expr(const StructItem& item, TokenStream& out) {
+  const Struct& input = item.input;
+  static constexpr auto kTransparent =
+      QUARVEL_TEMPLATE("::core::error::Error::source ( #self . #member . as_dyn_error ( ) )");
+  static constexpr auto kSome = QUARVEL_TEMPLATE("::core::option::Option::Some ( #source_as_dyn )");
+  if (is_transparent(input)) {
+    const Span span = input.attrs.transparent->keyword_span;
+    quote(out, kTransparent, span, {{"self", Ident{"self", span}}, {"member", input.fields.front().member}});
+  } else {
+    quote(out, kSome, Span::call_site(), {{"source_as_dyn", source_as_dyn, *input.source_field()}});
+  }
+}
+
+void source_fn(const StructItem& item, TokenStream& out) {
   static constexpr auto kSourceFn = QUARVEL_TEMPLATE(
       "fn source ( & #self ) -> ::core::option::Option < & ( dyn ::core::error::Error + 'static ) > { "
       "  use quarvel::__private::AsDynError as _ ; "
       "  use quarvel::__private::NotAnError as _ ; "
       "  #source_expr "
       "}");
+  const Struct& input = item.input;
   const Field* source = input.source_field();
-  const bool transparent = input.attrs.transparent && !input.fields.empty();
-  if (!transparent && !source) return;
-  const auto source_expr = [&](TokenStream& o) {
-    if (transparent) {
-      transparent_source_body(input, o);
-    } else {
-      source_field_body(*source, o);
-    }
-  };
+  if (!is_transparent(input) && !source) return;
   quote(out, kSourceFn, Span::call_site(),
-        {{"self", self_at(source_self_span(input, source))}, {"source_expr", source_expr}});
+        {{"self", Ident{"self", source_self_span(input, source)}}, {"source_expr", source_expr, item}});
 }
 
-// Hands the request on to the source field.
-void forward_to_source(const Field& source, const Token& request, TokenStream& out) {
+// Hands the request on to the source field, then offers the struct's own
+// backtrace unless that is the source.
+void provide_stmts(const StructItem& item, TokenStream& out) {
+  static constexpr auto kUseProvide = QUARVEL_TEMPLATE("use quarvel::__private::QuarvelProvide as _ ;");
   static constexpr auto kForwardOption = QUARVEL_TEMPLATE(
       "if let ::core::option::Option::Some ( source ) = & #self . #source_member { "
       "  source . quarvel_provide ( #request ) ; "
       "}");
   static constexpr auto kForward = QUARVEL_TEMPLATE("#self . #source_member . quarvel_provide ( #request ) ;");
-  // `self` resolves at the call site, where the method's parameter is.
-  const Span span = member_span(source.member);
-  const auto self_place = self_at(span.location_only());
-  if (field_is_option(source)) {
-    quote(out, kForwardOption, span,
-          {{"self", self_place}, {"source_member", member_of(source.member)}, {"request", request}});
-  } else {
-    quote(out, kForward, span,
-          {{"self", self_place}, {"source_member", member_of(source.member)}, {"request", request}});
-  }
-}
-
-// Offers the struct's own backtrace.
-void provide_own_backtrace(const Field& backtrace, const Token& request, TokenStream& out) {
   static constexpr auto kProvideOption = QUARVEL_TEMPLATE(
       "if let ::core::option::Option::Some ( backtrace ) = & self . #backtrace_member { "
       "  #request . provide_ref :: < std::backtrace::Backtrace > ( backtrace ) ; "
       "}");
   static constexpr auto kProvide =
       QUARVEL_TEMPLATE("#request . provide_ref :: < std::backtrace::Backtrace > ( & self . #backtrace_member ) ;");
-  if (field_is_option(backtrace)) {
-    quote(out, kProvideOption, Span::call_site(),
-          {{"backtrace_member", member_of(backtrace.member)}, {"request", request}});
-  } else {
-    quote(out, kProvide, Span::call_site(), {{"backtrace_member", member_of(backtrace.member)}, {"request", request}});
+  const Field& backtrace = *item.input.backtrace_field();
+  const Field* source = item.input.source_field();
+  if (source) {
+    quote(out, kUseProvide, Span::call_site());
+    // Spanned at the source's member; `self` resolves at the call site,
+    // where the method's parameter is.
+    const Span span = member_span(source->member);
+    quote(
+        out, field_is_option(*source) ? kForwardOption : kForward, span,
+        {{"self", Ident{"self", span.location_only()}}, {"source_member", source->member}, {"request", item.request}});
   }
+  if (source && source->member == backtrace.member) return;
+  quote(out, field_is_option(backtrace) ? kProvideOption : kProvide, Span::call_site(),
+        {{"backtrace_member", backtrace.member}, {"request", item.request}});
 }
 
 // `provide` is unstable: the method is written inside the support crate's
 // `provide_fn!`, which keeps it where the compiler offers `provide` and drops
 // it elsewhere. The tokens pass through with their spans.
-void provide_fn(const Struct& input, TokenStream& out) {
+void provide_fn(const StructItem& item, TokenStream& out) {
   static constexpr auto kProvideFn = QUARVEL_TEMPLATE(
       "quarvel::__private::provide_fn! { "
       "  fn provide < '_request > ( & '_request self , #request : & mut ::core::error::Request < '_request > ) { "
       "    #provide_stmts "
       "  } "
       "}");
-  static constexpr auto kUseProvide = QUARVEL_TEMPLATE("use quarvel::__private::QuarvelProvide as _ ;");
-  const Field* backtrace = input.backtrace_field();
-  if (!backtrace) return;
-  TokenStream request_tokens;
-  request_tokens.ident("request", Span::call_site());
-  const Token& request = request_tokens[0];
-
-  const auto provide_stmts = [&](TokenStream& o) {
-    if (const Field* source = input.source_field()) {
-      quote(o, kUseProvide, Span::call_site());
-      forward_to_source(*source, request, o);
-      if (!(source->member == backtrace->member)) provide_own_backtrace(*backtrace, request, o);
-    } else {
-      provide_own_backtrace(*backtrace, request, o);
-    }
-  };
-  quote(out, kProvideFn, Span::call_site(), {{"request", request}, {"provide_stmts", provide_stmts}});
+  if (!item.input.backtrace_field()) return;
+  quote(out, kProvideFn, Span::call_site(), {{"request", item.request}, {"provide_stmts", provide_stmts, item}});
 }
 
-// `::core::fmt::Display::fmt(&self.0, __formatter)`.
-void transparent_fmt_body(const Struct& input, TokenStream& out) {
-  static constexpr auto kBody = QUARVEL_TEMPLATE("::core::fmt::Display::fmt ( & self . #member , __formatter )");
-  quote(out, kBody, Span::call_site(), {{"member", member_of(input.fields.front().member)}});
-}
+void as_display_import(const Display& display, TokenStream& out) { use_as_display(display.uses_as_display, out); }
 
-// Binds every field, then writes the message.
-void display_attr_fmt_body(const Struct& input, const Display& display, TokenStream& out) {
-  static constexpr auto kBody = QUARVEL_TEMPLATE(
+// `::core::fmt::Display::fmt(&self.0, __formatter)`, or the message with
+// every field bound.
+void fmt_body(const StructItem& item, TokenStream& out) {
+  const Struct& input = item.input;
+  static constexpr auto kTransparent = QUARVEL_TEMPLATE("::core::fmt::Display::fmt ( & self . #member , __formatter )");
+  static constexpr auto kMessage = QUARVEL_TEMPLATE(
       "#as_display_import "
       "#[allow(unused_variables, deprecated)] "
       "let Self #fields_pattern = self ; "
       "#write_call");
-  const auto as_display_import = [&](TokenStream& o) { use_as_display(display.uses_as_display, o); };
-  const auto fields_pattern = [&](TokenStream& o) { fields_pat(input.fields, o); };
-  const auto write_call = [&](TokenStream& o) { display_to_tokens(display, o); };
-  quote(out, kBody, Span::call_site(),
-        {{"as_display_import", as_display_import}, {"fields_pattern", fields_pattern}, {"write_call", write_call}});
+  if (is_transparent(input)) {
+    quote(out, kTransparent, Span::call_site(), {{"member", input.fields.front().member}});
+    return;
+  }
+  const Display& display = *input.attrs.display;
+  quote(out, kMessage, Span::call_site(),
+        {{"as_display_import", as_display_import, display},
+         {"fields_pattern", fields_pat, input.fields},
+         {"write_call", display_to_tokens, display}});
 }
 
 void display_impl(const StructItem& item, TokenStream& out) {
@@ -172,55 +154,32 @@ void display_impl(const StructItem& item, TokenStream& out) {
       "  } "
       "}");
   const Struct& input = item.input;
-  const bool transparent = input.attrs.transparent && !input.fields.empty();
-  const Display* display = input.attrs.display ? &*input.attrs.display : nullptr;
-  if (!transparent && !display) return;
+  const bool transparent = is_transparent(input);
+  if (!transparent && !input.attrs.display) return;
   InferredBounds display_bounds;
   if (transparent) {
     insert_display_bound(input.fields, 0, Trait::Display, display_bounds);
   } else {
-    for (const auto& [index, trait] : display->bound_uses) {
+    for (const auto& [index, trait] : input.attrs.display->bound_uses) {
       insert_display_bound(input.fields, index, trait, display_bounds);
     }
   }
-  const auto where = [&](TokenStream& o) { display_bounds.augment_where_clause(input.tokens(), *input.generics, o); };
-  const auto fmt_body = [&](TokenStream& o) {
-    if (transparent) {
-      transparent_fmt_body(input, o);
-    } else {
-      display_attr_fmt_body(input, *display, o);
-    }
-  };
+  const TokenStream display_where = display_bounds.augment_where_clause(input.tokens(), *input.generics);
   quote(out, kDisplayImpl, Span::call_site(),
         {{"impl_params", item.split.impl_params},
-         {"type_ident", item.type_ident},
+         {"type_ident", input.ident},
          {"type_args", item.split.type_args},
-         {"display_where", where},
-         {"fmt_body", fmt_body}});
+         {"display_where", display_where},
+         {"fmt_body", fmt_body, item}});
 }
 
 void from_impl(const StructItem& item, TokenStream& out) {
-  static constexpr auto kFromImpl = QUARVEL_TEMPLATE(
-      "#[allow(unused_qualifications)] "
-      "#[automatically_derived] "
-      "impl #impl_params ::core::convert::From < #from_type > for #type_ident #type_args #own_where { "
-      "  #[allow(deprecated)] "
-      "  fn from ( source : #from_type ) -> Self { "
-      "    #type_ident #from_body "
-      "  } "
-      "}");
   const Field* from = item.input.from_field();
-  if (!from) return;
-  const auto from_body = [&](TokenStream& o) { from_initializer(*from, item.input.distinct_backtrace_field(), o); };
-  quote(out, kFromImpl, Span::call_site(),
-        {{"impl_params", item.split.impl_params},
-         {"from_type", from_field_type(*from)},
-         {"type_ident", item.type_ident},
-         {"type_args", item.split.type_args},
-         {"own_where", item.split.own_where},
-         {"from_body", from_body}});
+  if (from)
+    quarvel::from_impl({item.split, item.input.ident, nullptr, *from, item.input.distinct_backtrace_field()}, out);
 }
 
+}  // namespace struct_parts
 }  // namespace
 
 TokenStream impl_struct(const Struct& input) {
@@ -233,30 +192,24 @@ TokenStream impl_struct(const Struct& input) {
       "} "
       "#display_impl "
       "#from_impl");
-  const StructItem item{input, split_for_impl(input.tokens(), *input.generics), input.ident};
+  const SplitGenerics split = split_for_impl(input.tokens(), *input.generics);
+  const struct_parts::StructItem item{input, split, Ident{"request", Span::call_site()}};
   InferredBounds error_bounds;
   insert_source_bound(input.attrs, input.fields, error_bounds);
   if (has_type_params(*input.generics)) insert_self_bounds(error_bounds);
-
-  const auto error_where = [&](TokenStream& o) {
-    error_bounds.augment_where_clause(input.tokens(), *input.generics, o);
-  };
-  const auto source = [&](TokenStream& o) { source_fn(input, o); };
-  const auto provide = [&](TokenStream& o) { provide_fn(input, o); };
-  const auto display = [&](TokenStream& o) { display_impl(item, o); };
-  const auto from = [&](TokenStream& o) { from_impl(item, o); };
+  const TokenStream error_where = error_bounds.augment_where_clause(input.tokens(), *input.generics);
   TokenStream out;
   // Room for what the impls usually take, so the stream is not moved while it grows.
-  out.reserve(kOutputTokensPerStruct);
+  out.reserve(struct_parts::kOutputTokensPerStruct);
   quote(out, kOutput, Span::call_site(),
-        {{"impl_params", item.split.impl_params},
-         {"type_ident", item.type_ident},
-         {"type_args", item.split.type_args},
+        {{"impl_params", split.impl_params},
+         {"type_ident", input.ident},
+         {"type_args", split.type_args},
          {"error_where", error_where},
-         {"source_fn", source},
-         {"provide_fn", provide},
-         {"display_impl", display},
-         {"from_impl", from}});
+         {"source_fn", struct_parts::source_fn, item},
+         {"provide_fn", struct_parts::provide_fn, item},
+         {"display_impl", struct_parts::display_impl, item},
+         {"from_impl", struct_parts::from_impl, item}});
   return out;
 }
 

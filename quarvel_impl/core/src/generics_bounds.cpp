@@ -7,19 +7,24 @@ namespace quarvel {
 
 void InferredBounds::insert(const TokenStream& ty, const TokenStream& bound) {
   std::string text = to_text(ty);
-  // The first entry whose type text is not less than `text`.
+  const std::string_view key = text;
+  // The first entry whose type text is not less than `key`.
   size_t low = 0;
   size_t high = by_text_.size();
   while (low < high) {
     const size_t mid = low + (high - low) / 2;
-    if (entries_[by_text_[mid]].type_text < text) {
+    if (std::string_view(entries_[by_text_[mid]].type_text).compare(key) < 0) {
       low = mid + 1;
     } else {
       high = mid;
     }
   }
-  if (low == by_text_.size() || entries_[by_text_[low]].type_text != text) {
-    by_text_.insert(by_text_.begin() + static_cast<std::ptrdiff_t>(low), static_cast<uint32_t>(entries_.size()));
+  if (low == by_text_.size() || !TokenText::same_bytes(entries_[by_text_[low]].type_text, key)) {
+    // Inserted at `low` by hand: a push and a shift, where std::vector's
+    // insert would bring in code of its own.
+    by_text_.push_back(0);
+    for (size_t i = by_text_.size() - 1; i > low; --i) by_text_[i] = by_text_[i - 1];
+    by_text_[low] = static_cast<uint32_t>(entries_.size());
     entries_.push_back(Entry{std::move(text), ty, StringSet(), TokenStream()});
   }
   Entry& entry = entries_[by_text_[low]];
@@ -27,17 +32,6 @@ void InferredBounds::insert(const TokenStream& ty, const TokenStream& bound) {
   if (!entry.bounds.empty()) entry.bounds.punct('+', Spacing::Alone, Span::call_site());
   entry.bounds.append(bound);
 }
-
-namespace {
-
-// Appends the user's where-clause as written; returns whether it ended in a
-// comma (or holds no predicate), so that no separator is needed before the next.
-bool append_own_where(TokenStream& out, const TokenStream& ts, const WhereClause& where) {
-  out.append(ts, where.range);
-  return where.predicates.empty() || where.trailing_comma;
-}
-
-}  // namespace
 
 TokenStream InferredBounds::augment_where_clause(const TokenStream& ts, const Generics& generics) const {
   TokenStream out;
@@ -51,9 +45,13 @@ void InferredBounds::augment_where_clause(const TokenStream& ts, const Generics&
     if (own.present && !own.predicates.empty()) out.append(ts, own.range);
     return;
   }
+  // The user's where-clause as written, or the keyword; no separator is
+  // needed before the first predicate when it ended in a comma (or holds
+  // no predicate).
   bool separated = true;
   if (own.present) {
-    separated = append_own_where(out, ts, own);
+    out.append(ts, own.range);
+    separated = own.predicates.empty() || own.trailing_comma;
   } else {
     out.ident("where", Span::call_site());
   }

@@ -19,6 +19,29 @@ using ::testing::HasSubstr;
 using testing::Model;
 using ::testing::Not;
 
+// The helpers that append to a stream, writing to a stream of their own.
+TokenStream unoptional_type(const TokenStream& ts, const Type& ty) {
+  TokenStream out;
+  quarvel::unoptional_type(ts, ty, out);
+  return out;
+}
+TokenStream fields_pat(const std::vector<Field>& fields) {
+  TokenStream out;
+  quarvel::fields_pat(fields, out);
+  return out;
+}
+TokenStream from_initializer(const Field& from_field, const Field* backtrace_field) {
+  TokenStream out;
+  quarvel::from_initializer(from_field, backtrace_field, out);
+  return out;
+}
+TokenStream use_as_display(bool uses_as_display) {
+  TokenStream out;
+  quarvel::use_as_display(uses_as_display, out);
+  return out;
+}
+bool type_is_option(const TokenStream& ts, const Type& ty) { return type_parameter_of_option(ts, ty) != nullptr; }
+
 // The n-th output token that is the identifier `text`.
 const Token* find_ident(const TokenStream& ts, std::string_view text, unsigned n = 0) {
   for (const Token& t : ts) {

@@ -171,19 +171,24 @@ TEST(Derive, FromImplsOnlyWhenTheModelWasBuilt) {
   }
 }
 
-TEST(Derive, TryExpandPassesTheFirstErrorUp) {
+TEST(Derive, TheModelPassesTheFirstErrorUp) {
   ParsedSource p("struct S(#[error(transparent, x)] u8);");
-  Result<TokenStream> out = try_expand(p.decl);
-  ASSERT_FALSE(out.ok());
-  EXPECT_EQ(out.error().message(), "unexpected token");
+  Input input;
+  Status read = Input::from_parsed(p.decl, input);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error().message(), "unexpected token");
+  EXPECT_EQ(compile_errors(derive(p.decl)), 1);
 }
 
 TEST(Derive, AcceptedDeclarationsGetNoCompileError) {
   for (const char* decl : {"#[error(\"x\")] struct S;", "#[error(transparent)] struct S(std::io::Error);",
                            "enum E { #[error(\"a\")] A, #[error(\"b {0}\")] B(u8) }"}) {
     ParsedSource p(decl);
-    Result<TokenStream> out = try_expand(p.decl);
-    ASSERT_TRUE(out.ok()) << decl << ": " << out.error().message();
+    Input input;
+    Status read = Input::from_parsed(p.decl, input);
+    ASSERT_TRUE(read.ok()) << decl << ": " << read.error().message();
+    Status valid = input.validate();
+    EXPECT_TRUE(valid.ok()) << decl << ": " << valid.error().message();
     EXPECT_EQ(compile_errors(derive(p.decl)), 0) << decl;
   }
 }
