@@ -15,20 +15,13 @@ namespace quarvel {
 
 namespace {
 
-// The length of the identifier character (XID_Continue) at `pos`, or 0.
-size_t ident_char_length(std::string_view text, size_t pos) {
-  const auto byte = static_cast<unsigned char>(text[pos]);
-  if (byte < 0x80) return is_xid_continue(byte) ? 1 : 0;
-  std::optional<Utf8Char> c = decode_utf8(text, pos);
-  return c && is_xid_continue(c->code) ? c->length : 0;
-}
-
-// Whether a placeholder name starts at the front of `text`: `_` or an
-// XID_Start character, as a Rust identifier does.
-bool starts_ident(std::string_view text) {
-  if (text[0] == '_') return true;
-  std::optional<Utf8Char> c = decode_utf8(text, 0);
-  return c && is_xid_start(c->code);
+// The length of the identifier character at `pos`, or 0 when there is none.
+// As in Rust identifiers, the first is `_` or XID_Start, the others XID_Continue.
+size_t ident_char_length(std::string_view text, size_t pos, bool first) {
+  const Utf8Char c = decode_utf8(text, pos);
+  if (c.length == 0) return 0;
+  const bool allowed = first ? c.code == '_' || is_xid_start(c.code) : is_xid_continue(c.code);
+  return allowed ? c.length : 0;
 }
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
@@ -41,17 +34,11 @@ bool is_identifier_text(std::string_view text) {
   if (!starts_with(text, "r#")) return true;
   std::string_view name = text.substr(2);
   if (name.empty() || is_ascii_digit(name[0])) return false;
-  return name != "_" && name != "self" && name != "Self" && name != "super" && name != "crate";
-}
-
-// A run of decimal digits as an unsigned 32-bit number; leading zeros are fine.
-std::optional<uint32_t> parse_position(std::string_view digits) {
-  uint64_t value = 0;
-  for (char c : digits) {
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-    if (value > UINT32_MAX) return std::nullopt;
+  static constexpr const char* kWithoutRawForm[] = {"_", "self", "Self", "super", "crate"};
+  for (const char* word : kWithoutRawForm) {
+    if (name == word) return false;
   }
-  return static_cast<uint32_t>(value);
+  return true;
 }
 
 // The formatting trait that a format spec (`:?`, `:#x`, ...) selects.
@@ -70,71 +57,35 @@ Trait trait_of_spec(std::string_view spec) {
   }
 }
 
-// Field positions by member: names by their text, positions by number.
-// Sorted vectors rather than maps: two allocations instead of one per field.
-// The first field of a name wins.
-class MemberMap {
+// Finds named fields by name: the named fields' positions, kept sorted by
+// name (a binary search; the first field of a name only).
+class FieldLookup {
  public:
-  explicit MemberMap(const std::vector<Field>& fields) {
+  explicit FieldLookup(const std::vector<Field>& fields) : fields_(fields) {
     for (size_t i = 0; i < fields.size(); ++i) {
-      const Member& member = fields[i].member;
-      auto position = static_cast<uint32_t>(i);
-      if (member.is_named()) {
-        const std::string_view name = member.ident.text.view();
-        const size_t at = name_slot(name);
-        if (at == by_name_.size() || by_name_[at].name != name) {
-          by_name_.insert(by_name_.begin() + static_cast<std::ptrdiff_t>(at), Named{name, position});
-        }
-      } else {
-        const size_t at = index_slot(member.index);
-        if (at == by_index_.size() || by_index_[at].index != member.index) {
-          by_index_.insert(by_index_.begin() + static_cast<std::ptrdiff_t>(at), Indexed{member.index, position});
-        }
-      }
+      if (!fields[i].member.is_named()) continue;
+      const size_t at = name_slot(name_at(i));
+      if (at < by_name_.size() && name_at(by_name_[at]) == name_at(i)) continue;
+      by_name_.insert(by_name_.begin() + static_cast<std::ptrdiff_t>(at), static_cast<uint32_t>(i));
     }
   }
 
   std::optional<uint32_t> find_name(std::string_view name) const {
     const size_t at = name_slot(name);
-    if (at == by_name_.size() || by_name_[at].name != name) return std::nullopt;
-    return by_name_[at].position;
-  }
-  std::optional<uint32_t> find_index(uint32_t index) const {
-    const size_t at = index_slot(index);
-    if (at == by_index_.size() || by_index_[at].index != index) return std::nullopt;
-    return by_index_[at].position;
+    if (at == by_name_.size() || name_at(by_name_[at]) != name) return std::nullopt;
+    return by_name_[at];
   }
 
  private:
-  struct Named {
-    std::string_view name;  // the field's identifier text
-    uint32_t position;
-  };
-  struct Indexed {
-    uint32_t index;
-    uint32_t position;
-  };
+  std::string_view name_at(size_t position) const { return fields_[position].member.ident.text.view(); }
 
-  // The first entry not less than the key (binary searches).
+  // The first entry whose name is not less than `name`.
   size_t name_slot(std::string_view name) const {
     size_t low = 0;
     size_t high = by_name_.size();
     while (low < high) {
       const size_t mid = low + (high - low) / 2;
-      if (by_name_[mid].name < name) {
-        low = mid + 1;
-      } else {
-        high = mid;
-      }
-    }
-    return low;
-  }
-  size_t index_slot(uint32_t index) const {
-    size_t low = 0;
-    size_t high = by_index_.size();
-    while (low < high) {
-      const size_t mid = low + (high - low) / 2;
-      if (by_index_[mid].index < index) {
+      if (name_at(by_name_[mid]) < name) {
         low = mid + 1;
       } else {
         high = mid;
@@ -143,28 +94,16 @@ class MemberMap {
     return low;
   }
 
-  std::vector<Named> by_name_;     // sorted by name
-  std::vector<Indexed> by_index_;  // sorted by index
+  const std::vector<Field>& fields_;
+  std::vector<uint32_t> by_name_;  // positions of named fields, sorted by name
 };
 
-// The names bound so far in a display's arguments.
-class BoundNames {
- public:
-  // Starts with the names that the display's own arguments bind (`name = value`).
-  explicit BoundNames(const TokenStream& args) {
-    if (args.empty()) return;
-    Cursor input(args);
-    Result<FmtArguments> found = explicit_named_args(input);
-    if (!found.ok()) return;
-    names_ = std::move(found->named);
-  }
-
-  // Adds `name`; false when it was bound already.
-  bool insert(std::string_view name) { return names_.insert(name); }
-
- private:
-  StringSet names_;
-};
+// The names that the display's own arguments bind (`name = value`).
+StringSet explicitly_bound_names(const TokenStream& args) {
+  if (args.empty()) return {};
+  Cursor input(args);
+  return explicit_named_args(input).named;
+}
 
 bool ends_with_comma(const TokenStream& args) {
   if (args.empty()) return false;
@@ -181,22 +120,24 @@ struct PlaceholderName {
   std::optional<uint32_t> position;  // the field's position, when it names one
 };
 
+// Whether use `a` sorts before use `b`: by field position, then by trait.
+bool use_precedes(const std::pair<uint32_t, Trait>& a, const std::pair<uint32_t, Trait>& b) {
+  return a.first < b.first || (a.first == b.first && a.second < b.second);
+}
+
 // Adds `use` to a sorted, duplicate-free list of (field position, trait).
 void insert_use(std::vector<std::pair<uint32_t, Trait>>& uses, std::pair<uint32_t, Trait> use) {
   size_t at = uses.size();
-  while (at > 0 && use < uses[at - 1]) --at;  // placeholders mostly come in field order
-  if (at > 0 && uses[at - 1] == use) return;
-  uses.insert(uses.begin() + static_cast<std::ptrdiff_t>(at), use);
+  while (at > 0 && use_precedes(use, uses[at - 1])) --at;  // placeholders mostly come in field order
+  if (at > 0 && !use_precedes(uses[at - 1], use)) return;  // recorded already
+  uses.push_back(use);
+  for (size_t i = uses.size() - 1; i > at; --i) uses[i] = uses[i - 1];
+  uses[at] = use;
 }
 
 // How a placeholder's argument is bound: the local as it is, or through the
 // display adapter (a field formatted with `Display`, so that paths show too).
 enum class BindingForm : uint8_t { Plain, Adapter };
-
-// The name of a binding's second form, when one name is formatted both ways.
-std::string second_binding_name(std::string_view binding, BindingForm form) {
-  return std::string(form == BindingForm::Adapter ? "__display_" : "__plain_") + std::string(binding);
-}
 
 // One run of the rewrite over a format string. `run` returns false when the
 // string is malformed in a way the rewrite cannot follow.
@@ -205,8 +146,8 @@ class ShorthandRewrite {
   ShorthandRewrite(Display& display, const std::vector<Field>& fields)
       : display_(display),
         fields_(fields),
-        members_(fields),
-        bound_names_(display.args),
+        fields_by_member_(fields),
+        bound_names_(explicitly_bound_names(display.args)),
         literal_span_(display.format.span),
         trailing_comma_(ends_with_comma(display.args)) {
     new_args_.reserve(display.args.size() + kArgumentTokensPerDisplay);
@@ -240,50 +181,49 @@ class ShorthandRewrite {
     display_.format.origin = kNoOrigin;
     display_.args = std::move(new_args_);
     display_.uses_as_display = adapter_;
-    display_.bound_uses = std::move(uses_);
+    display_.bound_uses.swap(uses_);
   }
 
  private:
   // Handles the text right after a single `{`; false to stop the rewrite.
   bool placeholder(std::string_view& remaining) {
-    std::optional<PlaceholderName> name;
-    char c = remaining[0];
-    if (is_ascii_digit(c)) {
+    PlaceholderName name;
+    if (is_ascii_digit(remaining[0])) {
       std::string_view digits = take_int(remaining);
-      std::optional<uint32_t> index = parse_position(digits);
-      if (!index) return false;
-      std::optional<uint32_t> position = members_.find_index(*index);
-      if (!position) {
+      uint64_t index = 0;  // the digits as an unsigned 32-bit number; leading zeros are fine
+      for (char digit : digits) {
+        index = index * 10 + static_cast<uint64_t>(digit - '0');
+        if (index > UINT32_MAX) return false;
+      }
+      // A number names the tuple field at that position, whose member repeats it.
+      if (index < fields_.size() && !fields_[index].member.is_named() && fields_[index].member.index == index) {
+        name.position = static_cast<uint32_t>(index);
+      } else {
         // Stays a positional reference to the macro's own arguments.
         output_.append(digits);
         return true;
       }
-      name = PlaceholderName{"_" + std::to_string(*index), position};
-    } else if (starts_ident(remaining)) {
+      name.local += '_';
+      name.local += unsuffixed_int(index);
+    } else if (ident_char_length(remaining, 0, true) != 0) {
       std::string_view ident = take_ident(remaining);
       if (!is_identifier_text(ident)) return false;
-      name = PlaceholderName{std::string(ident), members_.find_name(ident)};
+      name.local.append(ident.data(), ident.size());
+      name.position = fields_by_member_.find_name(ident);
     } else {
       return true;  // not a shorthand: the text is copied as it is
     }
     BindingForm form = BindingForm::Plain;
-    if (name->position) {
-      std::optional<Trait> trait = record_use(*name->position, remaining);
-      if (!trait) return false;
-      if (*trait == Trait::Display) form = BindingForm::Adapter;
+    if (name.position) {
+      // The trait asked for by the format spec between the name and the `}`.
+      const size_t close = remaining.find('}');
+      if (close == std::string_view::npos) return false;
+      const Trait trait = trait_of_spec(remaining.substr(0, close));
+      insert_use(uses_, {*name.position, trait});
+      if (trait == Trait::Display) form = BindingForm::Adapter;
     }
-    bind(*name, form);
+    bind(name, form);
     return true;
-  }
-
-  // Records the trait asked for by the format spec between the name and the
-  // `}`, and returns it; nullopt when no `}` follows.
-  std::optional<Trait> record_use(uint32_t position, std::string_view remaining) {
-    size_t close = remaining.find('}');
-    if (close == std::string_view::npos) return std::nullopt;
-    Trait trait = trait_of_spec(remaining.substr(0, close));
-    insert_use(uses_, {position, trait});
-    return trait;
   }
 
   // Writes the binding's name into the format string and appends its
@@ -292,30 +232,24 @@ class ShorthandRewrite {
   // one that needs the other form binds a second name. A name the user
   // binds is never bound again.
   void bind(const PlaceholderName& name, BindingForm form) {
-    std::string binding = starts_with(name.local, "r#") ? "r_" + name.local.substr(2) : name.local;
-    const BindingForm* first = first_form(binding);
-    if (first == nullptr) {
+    std::string binding = name.local;
+    if (starts_with(binding, "r#")) binding[1] = '_';  // `r#type` binds `r_type`
+    const BindingForm other = form == BindingForm::Plain ? BindingForm::Adapter : BindingForm::Plain;
+    if (first_bound_as(other).contains(binding)) {
+      // The second form's own name, when one name is formatted both ways.
+      binding.insert(0, form == BindingForm::Adapter ? "__display_" : "__plain_");
       output_.append(binding);
       if (!bound_names_.insert(binding)) return;
-      first_forms_.emplace_back(binding, form);
-    } else if (*first == form) {
-      output_.append(binding);
-      return;
     } else {
-      binding = second_binding_name(binding, form);
       output_.append(binding);
-      if (!bound_names_.insert(binding)) return;
+      if (first_bound_as(form).contains(binding) || !bound_names_.insert(binding)) return;
+      first_bound_as(form).insert(binding);
     }
     append_binding(binding, name, form);
   }
 
-  // The form in which `binding` was first bound, or nullptr.
-  const BindingForm* first_form(std::string_view binding) const {
-    for (const auto& entry : first_forms_) {
-      if (entry.first == binding) return &entry.second;
-    }
-    return nullptr;
-  }
+  // The names first bound in `form`, under their own name.
+  StringSet& first_bound_as(BindingForm form) { return form == BindingForm::Adapter ? first_adapter_ : first_plain_; }
 
   // `, binding = local`, with `.as_display()` for the adapter form.
   void append_binding(const std::string& binding, const PlaceholderName& name, BindingForm form) {
@@ -347,38 +281,38 @@ class ShorthandRewrite {
   // `#[error("{indx}")]` into `#[error(index)]`). The fmt function's own
   // `_0`, `_1`, ... stay visible: they resolve as the tuple bindings do.
   Span local_span(const PlaceholderName& name) const {
-    if (is_positional_local(name.local)) return literal_span_.location_only();
-    return literal_span_.mixed_site_resolution();
-  }
-
-  static bool is_positional_local(std::string_view local) {
-    if (local.size() < 2 || local[0] != '_') return false;
-    for (size_t i = 1; i < local.size(); ++i) {
-      if (!is_ascii_digit(local[i])) return false;
-    }
-    return true;
+    const std::string& local = name.local;
+    bool positional = local.size() >= 2 && local[0] == '_';  // `_0`, `_1`, ...
+    for (size_t i = 1; positional && i < local.size(); ++i) positional = is_ascii_digit(local[i]);
+    return positional ? literal_span_.location_only() : literal_span_.mixed_site_resolution();
   }
 
   Display& display_;
   const std::vector<Field>& fields_;
-  MemberMap members_;
-  BoundNames bound_names_;
+  FieldLookup fields_by_member_;
+  StringSet bound_names_;
   Span literal_span_;
   std::string output_;
   TokenStream new_args_;
   bool trailing_comma_ = false;
   std::vector<std::pair<uint32_t, Trait>> uses_;  // sorted, no duplicates
-  // The form in which each binding name was first bound, in first-use order
-  // (a display binds few names).
-  std::vector<std::pair<std::string, BindingForm>> first_forms_;
+  // The names bound under their own name, by the form of that first binding.
+  StringSet first_plain_;
+  StringSet first_adapter_;
   bool adapter_ = false;
 };
 
-bool is_named_argument_start(const Cursor& input) {
+// Takes the `name =` of a named argument at the cursor, when one starts
+// there (not `name ==`), and adds the name to `found`.
+bool take_argument_name(Cursor& input, FmtArguments& found) {
   const Token* name = input.peek(0);
   const Token* eq = input.peek(1);
   if (!name || !name->is_ident() || !eq || !eq->is_punct('=')) return false;
-  return !(eq->is_joint() && input.peek_punct('=', 2));
+  if (eq->is_joint() && input.peek_punct('=', 2)) return false;
+  found.named.insert(name->text);
+  input.advance();
+  input.advance();
+  return true;
 }
 
 }  // namespace
@@ -394,7 +328,7 @@ std::string_view take_int(std::string_view& remaining) {
 std::string_view take_ident(std::string_view& remaining) {
   size_t end = starts_with(remaining, "r#") ? 2 : 0;
   while (end < remaining.size()) {
-    const size_t length = ident_char_length(remaining, end);
+    const size_t length = ident_char_length(remaining, end, false);
     if (length == 0) break;
     end += length;
   }
@@ -432,52 +366,37 @@ void expand_shorthand(Display& display, const std::vector<Field>& fields) {
   if (rewrite.run(*value)) rewrite.complete();
 }
 
-Result<FmtArguments> explicit_named_args(Cursor& input) {
+FmtArguments explicit_named_args(Cursor& input) {
+  FmtArguments found;
   Cursor exact = input;
-  Result<FmtArguments> found = try_explicit_named_args(exact);
-  if (found.ok()) {
+  if (try_explicit_named_args(exact, found).ok()) {
     input.advance_to(exact);
     return found;
   }
-  Cursor lexical = input;
-  found = fallback_explicit_named_args(lexical);
-  if (found.ok()) {
-    input.advance_to(lexical);
-    return found;
-  }
-  input.skip_to_end();
-  return FmtArguments{};
+  return fallback_explicit_named_args(input);
 }
 
 // Walks the arguments one by one. The syntax layer has no full expression
 // parser (`expr_parser_is_full`), so each argument is skipped by the scanner.
-Result<FmtArguments> try_explicit_named_args(Cursor& input) {
-  FmtArguments found;
+Status try_explicit_named_args(Cursor& input, FmtArguments& found) {
   while (!input.eof()) {
     if (!input.eat_punct(',')) return CompileError::at(input.error_span(), "expected `,`");
     if (input.eof()) break;
-    if (is_named_argument_start(input)) {
-      found.named.insert(input.peek(0)->text);
-      input.advance();
-      input.advance();
-    }
+    take_argument_name(input, found);
     QUARVEL_TRY(scan_expr(input));
   }
-  return found;
+  return Status::success();
 }
 
 // Finds `, name =` among the top-level tokens, whatever surrounds it.
-Result<FmtArguments> fallback_explicit_named_args(Cursor& input) {
+FmtArguments fallback_explicit_named_args(Cursor& input) {
   FmtArguments found;
   while (!input.eof()) {
     if (input.peek_punct(',')) {
       Cursor after_comma = input;
       after_comma.advance();
-      if (is_named_argument_start(after_comma)) {
-        found.named.insert(after_comma.peek(0)->text);
+      if (take_argument_name(after_comma, found)) {
         input.advance_to(after_comma);
-        input.advance();
-        input.advance();
         continue;
       }
     }

@@ -26,9 +26,14 @@ struct FmtArguments {
   StringSet named;
 };
 
-Result<FmtArguments> explicit_named_args(Cursor& input);
-Result<FmtArguments> try_explicit_named_args(Cursor& input);
-Result<FmtArguments> fallback_explicit_named_args(Cursor& input);
+// Finds them by walking the arguments one by one, and when that fails by a
+// search of the top-level tokens; consumes every token and never fails.
+FmtArguments explicit_named_args(Cursor& input);
+// The walk: each argument skipped by the expression scanner. Adds the names
+// to `found`; an error when the arguments are not `, expression` items.
+Status try_explicit_named_args(Cursor& input, FmtArguments& found);
+// The search: every `, name =` at the top level.
+FmtArguments fallback_explicit_named_args(Cursor& input);
 // Our syntax layer has no full expression parser.
 constexpr bool expr_parser_is_full() { return false; }
 

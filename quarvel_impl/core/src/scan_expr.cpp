@@ -1,8 +1,6 @@
 #include "scan_expr.h"
 
 #include <cstdint>
-#include <initializer_list>
-#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -33,6 +31,7 @@ enum class Test : uint8_t {
   ExprStart,          // a token that can begin an expression; consumes nothing
   Always,             // consumes nothing
   ArgumentEnd,        // the end of the tokens or a `,`; consumes nothing
+  End,                // closes a table; never tested
 };
 
 enum class Action : uint8_t {
@@ -74,13 +73,14 @@ enum class Table : uint8_t {
 
 struct ScanRule {
   Test test;
-  std::string_view text;  // Word and Symbol only
-  Action action;
+  const char* text = nullptr;  // Word and Symbol only
+  Action action = Action::Accept;
   Table next = Table::INIT;  // Goto only
 };
 
 // Each table lists its rules in priority order: the first test that
-// succeeds fires its action. One rule a line: the layout is the table.
+// succeeds fires its action. One rule a line: the layout is the table; the
+// `{End}` line closes it.
 // clang-format off
 namespace tables {
 
@@ -118,6 +118,7 @@ constexpr ScanRule INIT[] = {
     {LifetimeToken, {}, Goto, T::LABEL},
     {LiteralToken, {}, Goto, T::POSTFIX},
     {RequirePath, {}, Goto, T::PATH},
+    {End},
 };
 
 // After a complete operand.
@@ -132,6 +133,7 @@ constexpr ScanRule POSTFIX[] = {
     {InnerBraceGroup, {}, Goto, T::IF_THEN},
     {AnyGroup, {}, Goto, T::POSTFIX},
     {ArgumentEnd, {}, Accept},
+    {End},
 };
 
 // After a path.
@@ -140,6 +142,7 @@ constexpr ScanRule PATH[] = {
     {Symbol, "!", Goto, T::INIT},
     {InnerBraceGroup, {}, Goto, T::IF_THEN},
     {Always, {}, Goto, T::POSTFIX},
+    {End},
 };
 
 // After a `.`.
@@ -147,11 +150,13 @@ constexpr ScanRule DOT[] = {
     {Word, "await", Goto, T::POSTFIX},
     {PlainIdent, {}, Goto, T::METHOD},
     {LiteralToken, {}, Goto, T::POSTFIX},
+    {End},
 };
 
 // After a field or method name.
 constexpr ScanRule METHOD[] = {
     {OptionalTurbofish, {}, Goto, T::POSTFIX},
+    {End},
 };
 
 // After `..`.
@@ -162,6 +167,7 @@ constexpr ScanRule RANGE[] = {
     {InnerBraceGroup, {}, Goto, T::IF_THEN},
     {ArgumentEnd, {}, Accept},
     {Always, {}, Goto, T::INIT},
+    {End},
 };
 
 // After `&`.
@@ -169,6 +175,7 @@ constexpr ScanRule REFERENCE[] = {
     {Word, "mut", Goto, T::INIT},
     {Word, "raw", Goto, T::RAW},
     {Always, {}, Goto, T::INIT},
+    {End},
 };
 
 // After `&raw`.
@@ -176,11 +183,13 @@ constexpr ScanRule RAW[] = {
     {Word, "const", Goto, T::INIT},
     {Word, "mut", Goto, T::INIT},
     {Always, {}, Goto, T::POSTFIX},
+    {End},
 };
 
 // A block must follow.
 constexpr ScanRule BLOCK[] = {
     {BraceGroup, {}, Goto, T::POSTFIX},
+    {End},
 };
 
 // After `async`.
@@ -188,12 +197,14 @@ constexpr ScanRule ASYNC[] = {
     {Word, "move", Goto, T::ASYNC},
     {Symbol, "|", Goto, T::CLOSURE_ARGS},
     {BraceGroup, {}, Goto, T::POSTFIX},
+    {End},
 };
 
 // After `const`.
 constexpr ScanRule CONST[] = {
     {Symbol, "|", Goto, T::CLOSURE_ARGS},
     {BraceGroup, {}, Goto, T::POSTFIX},
+    {End},
 };
 
 // Closure qualifiers and `for<...>` lifetimes before the argument list.
@@ -204,29 +215,34 @@ constexpr ScanRule CLOSURE[] = {
     {Symbol, ">", Goto, T::CLOSURE},
     {Symbol, "|", Goto, T::CLOSURE_ARGS},
     {LifetimeToken, {}, Goto, T::CLOSURE},
+    {End},
 };
 
 // Inside a closure's argument list.
 constexpr ScanRule CLOSURE_ARGS[] = {
     {Symbol, "|", Goto, T::CLOSURE_RET},
     {AnyTree, {}, Goto, T::CLOSURE_ARGS},
+    {End},
 };
 
 // After the closing `|`.
 constexpr ScanRule CLOSURE_RET[] = {
     {Symbol, "->", Goto, T::RET_TYPE},
     {Always, {}, Goto, T::INIT},
+    {End},
 };
 
 // After `->`.
 constexpr ScanRule RET_TYPE[] = {
     {RequireType, {}, Goto, T::BLOCK},
+    {End},
 };
 
 // After `for`.
 constexpr ScanRule FOR[] = {
     {Symbol, "<", Goto, T::CLOSURE},
     {Always, {}, Goto, T::PATTERN},
+    {End},
 };
 
 // Inside a pattern, after `let` or `for`.
@@ -246,24 +262,28 @@ constexpr ScanRule PATTERN[] = {
     {Symbol, "|", Goto, T::PATTERN},
     {LiteralToken, {}, Goto, T::PATTERN},
     {RequirePath, {}, Goto, T::PATTERN},
+    {End},
 };
 
 // After the block of an `if`, `while`, `match` or `for` construct.
 constexpr ScanRule IF_THEN[] = {
     {Word, "else", Goto, T::IF_ELSE},
     {Always, {}, Leave},
+    {End},
 };
 
 // After `else`.
 constexpr ScanRule IF_ELSE[] = {
     {Word, "if", Goto, T::INIT},
     {BraceGroup, {}, Leave},
+    {End},
 };
 
 // After `break`.
 constexpr ScanRule BREAK_LABEL[] = {
     {LifetimeToken, {}, Goto, T::BREAK_VALUE},
     {Always, {}, Goto, T::BREAK_VALUE},
+    {End},
 };
 
 // After `break` and its optional label.
@@ -271,85 +291,59 @@ constexpr ScanRule BREAK_VALUE[] = {
     {InnerBraceGroup, {}, Goto, T::IF_THEN},
     {ExprStart, {}, Goto, T::INIT},
     {Always, {}, Goto, T::POSTFIX},
+    {End},
 };
 
 // After `continue`.
 constexpr ScanRule CONTINUE[] = {
     {LifetimeToken, {}, Goto, T::POSTFIX},
     {Always, {}, Goto, T::POSTFIX},
+    {End},
 };
 
 // After `return` or `yield`.
 constexpr ScanRule RETURN[] = {
     {ExprStart, {}, Goto, T::INIT},
     {Always, {}, Goto, T::POSTFIX},
+    {End},
 };
 
 // After `#`.
 constexpr ScanRule ATTRIBUTE[] = {
     {AnyGroup, {}, Goto, T::INIT},
+    {End},
 };
 
 // After a lifetime at the start of an operand.
 constexpr ScanRule LABEL[] = {
     {Symbol, ":", Goto, T::INIT},
+    {End},
 };
 
 // After `as`.
 constexpr ScanRule CAST[] = {
     {RequireType, {}, Goto, T::POSTFIX},
+    {End},
 };
 
 }  // namespace tables
 // clang-format on
 
-// The rules of one table, as a range for a range-based for.
-struct Rules {
-  const ScanRule* first;
-  const ScanRule* last;
-  const ScanRule* begin() const { return first; }
-  const ScanRule* end() const { return last; }
+// The first rule of each table, in the order of `Table`.
+constexpr const ScanRule* kTables[] = {
+    tables::INIT,         tables::POSTFIX,     tables::PATH,     tables::DOT,     tables::METHOD,   tables::RANGE,
+    tables::REFERENCE,    tables::RAW,         tables::BLOCK,    tables::ASYNC,   tables::CONST,    tables::CLOSURE,
+    tables::CLOSURE_ARGS, tables::CLOSURE_RET, tables::FOR,      tables::PATTERN, tables::IF_THEN,  tables::IF_ELSE,
+    tables::BREAK_LABEL,  tables::BREAK_VALUE, tables::CONTINUE, tables::RETURN,  tables::RET_TYPE, tables::ATTRIBUTE,
+    tables::LABEL,        tables::CAST,
 };
 
-template <size_t N>
-constexpr Rules rules_in(const ScanRule (&table)[N]) {
-  return {table, table + N};
-}
+static_assert(sizeof(kTables) / sizeof(kTables[0]) == static_cast<size_t>(Table::CAST) + 1, "one entry a table");
 
-constexpr Rules rules_of(Table table) {
-  switch (table) {
-    case Table::INIT: return rules_in(tables::INIT);
-    case Table::POSTFIX: return rules_in(tables::POSTFIX);
-    case Table::PATH: return rules_in(tables::PATH);
-    case Table::DOT: return rules_in(tables::DOT);
-    case Table::METHOD: return rules_in(tables::METHOD);
-    case Table::RANGE: return rules_in(tables::RANGE);
-    case Table::REFERENCE: return rules_in(tables::REFERENCE);
-    case Table::RAW: return rules_in(tables::RAW);
-    case Table::BLOCK: return rules_in(tables::BLOCK);
-    case Table::ASYNC: return rules_in(tables::ASYNC);
-    case Table::CONST: return rules_in(tables::CONST);
-    case Table::CLOSURE: return rules_in(tables::CLOSURE);
-    case Table::CLOSURE_ARGS: return rules_in(tables::CLOSURE_ARGS);
-    case Table::CLOSURE_RET: return rules_in(tables::CLOSURE_RET);
-    case Table::FOR: return rules_in(tables::FOR);
-    case Table::PATTERN: return rules_in(tables::PATTERN);
-    case Table::IF_THEN: return rules_in(tables::IF_THEN);
-    case Table::IF_ELSE: return rules_in(tables::IF_ELSE);
-    case Table::BREAK_LABEL: return rules_in(tables::BREAK_LABEL);
-    case Table::BREAK_VALUE: return rules_in(tables::BREAK_VALUE);
-    case Table::CONTINUE: return rules_in(tables::CONTINUE);
-    case Table::RETURN: return rules_in(tables::RETURN);
-    case Table::RET_TYPE: return rules_in(tables::RET_TYPE);
-    case Table::ATTRIBUTE: return rules_in(tables::ATTRIBUTE);
-    case Table::LABEL: return rules_in(tables::LABEL);
-    case Table::CAST: return rules_in(tables::CAST);
-  }
-  return rules_in(tables::INIT);
-}
+const ScanRule* rules_of(Table table) { return kTables[static_cast<size_t>(table)]; }
 
 // Longest first, so that a prefix never hides the operator it starts.
-constexpr std::string_view kInfixOperators[] = {
+constexpr const char* kInfixOperators[] = {
     "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=", "<<=", ">>=", "&&", "||", "<<", ">>",
     "==", "<=", "!=", ">=", "+",  "-",  "*",  "/",  "%",   "^",   "&",  "|",  "<",  ">",
 };
@@ -358,63 +352,59 @@ constexpr std::string_view kInfixOperators[] = {
 // required piece was malformed and the scan fails with the parser's error.
 enum class Outcome : uint8_t { Matched, Missed, Failed };
 
-Outcome matched_if(bool hit) { return hit ? Outcome::Matched : Outcome::Missed; }
-
-bool is_number_literal(const Token* t) {
-  return t && t->is_literal() && !t->text.empty() && t->text[0] >= '0' && t->text[0] <= '9';
-}
-
 // Number of tokens of the literal at the cursor, as the parser reads one:
 // a literal token, `true`, `false`, or `-` before a number; 0 when none.
 unsigned literal_length(const Cursor& c) {
   const Token* t = c.peek(0);
   if (!t) return 0;
   if (t->is_literal() || t->is_ident("true") || t->is_ident("false")) return 1;
-  if (t->is_punct('-') && is_number_literal(c.peek(1))) return 2;
-  return 0;
+  const Token* number = c.peek(1);
+  if (!t->is_punct('-') || !number || !number->is_literal() || number->text.empty()) return 0;
+  return number->text[0] >= '0' && number->text[0] <= '9' ? 2 : 0;
 }
 
-// `op` at the cursor, not starting any of the longer operators `longer`.
-bool peek_op_alone(const Cursor& c, std::string_view op, std::initializer_list<std::string_view> longer) {
-  if (!c.peek_op(op)) return false;
-  for (std::string_view l : longer) {
-    if (c.peek_op(l)) return false;
-  }
-  return true;
-}
+// The operators that begin an expression (`!x`, `-x`, `*p`, `|x| x`, `&v`,
+// `<T>::f`), each with the longer operators it must not start.
+struct PrefixOperator {
+  const char* op;
+  const char* longer[2];
+};
 
+constexpr PrefixOperator kPrefixOperators[] = {
+    {"!", {"!=", nullptr}}, {"-", {"-=", "->"}},    {"*", {"*=", nullptr}},
+    {"|", {"|=", nullptr}}, {"&", {"&=", nullptr}}, {"<", {"<=", "<<="}},
+};
+
+// A prefix operator, a group, a literal, a lifetime, a path start or an
+// identifier other than `as`.
 bool can_begin_expression(const Cursor& c) {
   const Token* t = c.peek(0);
   if (!t) return false;
   if (t->is_ident()) return !t->is_ident("as");
   if (is_delimited_group(t) || literal_length(c) > 0 || c.peek_lifetime()) return true;
-  return peek_op_alone(c, "!", {"!="}) || peek_op_alone(c, "-", {"-=", "->"}) || peek_op_alone(c, "*", {"*="}) ||
-         peek_op_alone(c, "|", {"|="}) || peek_op_alone(c, "&", {"&="}) || c.peek_op("..") ||
-         peek_op_alone(c, "<", {"<=", "<<="}) || c.peek_op("::") || c.peek_punct('#');
+  for (const PrefixOperator& prefix : kPrefixOperators) {
+    if (!c.peek_op(prefix.op)) continue;
+    for (const char* longer : prefix.longer) {
+      if (longer && c.peek_op(longer)) return false;
+    }
+    return true;
+  }
+  return c.peek_op("..") || c.peek_op("::") || c.peek_punct('#');
 }
 
-// Consumes `count` trees when `hit`.
+// Consumes `count` trees when `hit` (none for a test that only looks).
 Outcome take_if(Cursor& c, bool hit, unsigned count = 1) {
   if (!hit) return Outcome::Missed;
   for (unsigned i = 0; i < count; ++i) c.advance();
   return Outcome::Matched;
 }
 
-Outcome take_infix_operator(Cursor& c) {
-  for (std::string_view op : kInfixOperators) {
-    if (c.eat_op(op)) return Outcome::Matched;
-  }
-  return Outcome::Missed;
-}
-
-// Runs a parser function for a required piece. A success that consumed
-// nothing counts as a failure, so that no table can spin in place.
-template <class Parse>
-Outcome require(Cursor& c, std::optional<CompileError>& error, Parse parse) {
-  uint32_t before = c.pos();
-  auto parsed = parse(c);
-  if (!parsed.ok()) {
-    error = std::move(parsed).error();
+// Checks the run of a parser function for a required piece, started at
+// `before`: its error fails the scan, and so does a success that consumed
+// nothing, so that no table can spin in place.
+Outcome required(const Cursor& c, uint32_t before, ErrorSlot&& failed, Status& error) {
+  if (!failed.empty()) {
+    error = Status(std::move(failed));
     return Outcome::Failed;
   }
   if (c.pos() == before) {
@@ -424,13 +414,18 @@ Outcome require(Cursor& c, std::optional<CompileError>& error, Parse parse) {
   return Outcome::Matched;
 }
 
-Outcome run_test(const ScanRule& rule, Cursor& c, unsigned depth, std::optional<CompileError>& error) {
+Outcome run_test(const ScanRule& rule, Cursor& c, unsigned depth, Status& error) {
   const Token* next = c.peek(0);
+  const uint32_t before = c.pos();
   switch (rule.test) {
     case Test::Word: return take_if(c, next && next->is_ident(rule.text));
-    case Test::Symbol: return matched_if(c.eat_op(rule.text));
+    case Test::Symbol: return take_if(c, c.eat_op(rule.text), 0);
     case Test::AnyTree: return take_if(c, next != nullptr);
-    case Test::InfixOperator: return take_infix_operator(c);
+    case Test::InfixOperator:
+      for (const char* op : kInfixOperators) {
+        if (c.eat_op(op)) return Outcome::Matched;
+      }
+      return Outcome::Missed;
     case Test::BraceGroup: return take_if(c, next && next->is_group(Delimiter::Brace));
     case Test::InnerBraceGroup: return take_if(c, depth > 0 && next && next->is_group(Delimiter::Brace));
     case Test::AnyGroup: return take_if(c, is_delimited_group(next));
@@ -440,19 +435,18 @@ Outcome run_test(const ScanRule& rule, Cursor& c, unsigned depth, std::optional<
       unsigned length = literal_length(c);
       return take_if(c, length > 0, length);
     }
-    case Test::RequirePath: return require(c, error, [](Cursor& cursor) { return parse_expr_path(cursor); });
+    case Test::RequirePath: return required(c, before, parse_expr_path(c).take_error(), error);
     case Test::OptionalTurbofish:
       if (!c.peek_op("::")) return Outcome::Matched;
-      return require(c, error, [](Cursor& cursor) { return parse_angle_arguments(cursor, true); });
-    case Test::RequireType: return require(c, error, [](Cursor& cursor) { return parse_type(cursor, false); });
-    case Test::ExprStart: return matched_if(can_begin_expression(c));
+      return required(c, before, parse_angle_arguments(c, true).take_error(), error);
+    case Test::RequireType: return required(c, before, parse_type(c, false).take_error(), error);
+    case Test::ExprStart: return take_if(c, can_begin_expression(c), 0);
     case Test::Always: return Outcome::Matched;
-    case Test::ArgumentEnd: return matched_if(!next || next->is_punct(','));
+    case Test::ArgumentEnd: return take_if(c, !next || next->is_punct(','), 0);
+    case Test::End: return Outcome::Missed;
   }
   return Outcome::Missed;
 }
-
-CompileError unsupported(const Cursor& c) { return CompileError::at(c.error_span(), "unsupported expression"); }
 
 }  // namespace
 
@@ -461,16 +455,16 @@ Status scan_expr(Cursor& input) {
   unsigned depth = 0;
   for (;;) {
     const ScanRule* fired = nullptr;
-    std::optional<CompileError> error;
-    for (const ScanRule& rule : rules_of(table)) {
-      Outcome outcome = run_test(rule, input, depth, error);
-      if (outcome == Outcome::Failed) return std::move(*error);
+    Status error;
+    for (const ScanRule* rule = rules_of(table); rule->test != Test::End; ++rule) {
+      Outcome outcome = run_test(*rule, input, depth, error);
+      if (outcome == Outcome::Failed) return error;
       if (outcome == Outcome::Matched) {
-        fired = &rule;
+        fired = rule;
         break;
       }
     }
-    if (!fired) return unsupported(input);
+    if (!fired) return CompileError::at(input.error_span(), "unsupported expression");
     switch (fired->action) {
       case Action::Goto: table = fired->next; break;
       case Action::Enter:
@@ -483,7 +477,7 @@ Status scan_expr(Cursor& input) {
         break;
       case Action::Accept:
         if (depth == 0) return Status::success();
-        return unsupported(input);
+        return CompileError::at(input.error_span(), "unsupported expression");
     }
   }
 }

@@ -307,9 +307,8 @@ class NamedArgs : public ::testing::TestWithParam<NamedCase> {};
 TEST_P(NamedArgs, FindsExplicitNamesAndConsumesEverything) {
   TokenStream ts = testing::tokens(GetParam().args);
   Cursor input(ts);
-  Result<FmtArguments> found = explicit_named_args(input);
-  ASSERT_TRUE(found.ok());
-  EXPECT_EQ(found->named, GetParam().named);
+  FmtArguments found = explicit_named_args(input);
+  EXPECT_EQ(found.named, GetParam().named);
   EXPECT_TRUE(input.eof());
 }
 
@@ -330,15 +329,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, NamedArgs,
 TEST(NamedArgs, ExactTierFailsWithoutLeadingComma) {
   TokenStream ts = testing::tokens("x = 1");
   Cursor input(ts);
-  EXPECT_FALSE(try_explicit_named_args(input).ok());
+  FmtArguments found;
+  EXPECT_FALSE(try_explicit_named_args(input, found).ok());
 }
 
 TEST(NamedArgs, LexicalTierSeesOnlyTopLevelCommas) {
   TokenStream ts = testing::tokens(", a; x, b = 1, f(c = 2), d == 3");
   Cursor input(ts);
-  Result<FmtArguments> found = fallback_explicit_named_args(input);
-  ASSERT_TRUE(found.ok());
-  EXPECT_EQ(found->named, (StringSet{"b"}));
+  FmtArguments found = fallback_explicit_named_args(input);
+  EXPECT_EQ(found.named, (StringSet{"b"}));
   EXPECT_TRUE(input.eof());
 }
 

@@ -133,6 +133,11 @@ TEST(StringLiteralValue, ResolvesEscapesAndRejectsOtherLiterals) {
       {R"(r#"a"#"#)", std::nullopt},
       {"\"lone \r cr\"", std::nullopt},
       {"\"bad \xFF utf8\"", std::nullopt},
+      // Raw strings: UTF-8 is checked in the body and in the suffix.
+      {"r#\"caf\xC3\xA9\"#", "caf\xC3\xA9"},
+      {"r\"bad \xFF utf8\"", std::nullopt},
+      {"r\"cut \xC3\"", std::nullopt},
+      {"r\"x\"s\xFF", std::nullopt},
   };
   for (const ValueCase& c : cases) {
     EXPECT_EQ(string_literal_value(c.text), c.value) << c.text;

@@ -47,9 +47,9 @@ class PositionTracker {
 // Offset of the first byte that is not well-formed UTF-8, or kNone.
 size_t first_invalid_utf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
-    std::optional<Utf8Char> c = decode_utf8(text, i);
-    if (!c) return i;
-    i += c->length;
+    const size_t length = decode_utf8(text, i).length;
+    if (length == 0) return i;
+    i += length;
   }
   return kNone;
 }
@@ -109,12 +109,12 @@ class Lexer {
 
   char at(size_t i) const { return i < text_.size() ? text_[i] : '\0'; }
   uint32_t code_at(size_t i) const {
-    std::optional<Utf8Char> c = decode_utf8(text_, i);
-    return c ? c->code : 0;
+    const Utf8Char c = decode_utf8(text_, i);
+    return c.length != 0 ? c.code : 0;
   }
   size_t length_at(size_t i) const {
-    std::optional<Utf8Char> c = decode_utf8(text_, i);
-    return c ? c->length : 1;
+    const Utf8Char c = decode_utf8(text_, i);
+    return c.length != 0 ? c.length : 1;
   }
   bool ident_start_at(size_t i) const { return i < text_.size() && is_ident_start(code_at(i)); }
 

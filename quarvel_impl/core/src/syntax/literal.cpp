@@ -6,8 +6,6 @@ namespace quarvel {
 
 namespace {
 
-bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -16,143 +14,153 @@ int hex_value(char c) {
 }
 
 void append_utf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+  // The lead byte's marker by the length of the encoding.
+  static constexpr unsigned char kLeadMarker[] = {0, 0x00, 0xC0, 0xE0, 0xF0};
+  const size_t length = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+  char bytes[4];
+  for (size_t i = length - 1; i > 0; --i) {  // six bits a continuation byte, the last first
+    bytes[i] = static_cast<char>(0x80 | (code & 0x3F));
+    code >>= 6;
   }
+  bytes[0] = static_cast<char>(kLeadMarker[length] | code);
+  out.append(bytes, length);
 }
 
-void append_hex(std::string& out, uint32_t value) {
+// Appends `value` in `base` (10 or 16, lower-case digits), without leading zeros.
+void append_number(std::string& out, uint64_t value, unsigned base) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  char buffer[8];
-  int n = 0;
+  char buffer[20];  // the decimal digits of the largest value
+  size_t start = sizeof(buffer);
   do {
-    buffer[n++] = kDigits[value & 0xF];
-    value >>= 4;
-  } while (value != 0 && n < 8);
-  while (n > 0) out += buffer[--n];
+    buffer[--start] = kDigits[value % base];
+    value /= base;
+  } while (value != 0);
+  out.append(buffer + start, sizeof(buffer) - start);
 }
 
-// Characters that a string literal spells as `\u{..}` rather than as
-// themselves: controls, and invisible format characters (including the
-// bidirectional overrides the compiler refuses in literals).
-bool needs_unicode_escape(uint32_t code) {
-  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0xAD || (code >= 0x200B && code <= 0x200F) ||
-         (code >= 0x2028 && code <= 0x202E) || (code >= 0x2060 && code <= 0x206F) || code == 0xFEFF ||
-         (code >= 0xFFF9 && code <= 0xFFFB) || (code >= 0xE0000 && code <= 0xE007F);
-}
+// The escapes written as a backslash and one character: that character, and
+// the one it stands for. (`\'` reads as a quote too, but is never written.)
+constexpr char kShortEscapes[][2] = {{'"', '"'}, {'\\', '\\'}, {'n', '\n'}, {'t', '\t'}, {'r', '\r'}, {'0', '\0'}};
 
-const char* short_escape(uint32_t code) {
-  switch (code) {
-    case '"': return "\\\"";
-    case '\\': return "\\\\";
-    case '\n': return "\\n";
-    case '\t': return "\\t";
-    case '\r': return "\\r";
-    case 0: return "\\0";
-    default: return nullptr;
+// The characters that a string literal spells as `\u{..}` rather than as
+// themselves, as inclusive ranges: controls, and invisible format characters
+// (including the bidirectional overrides the compiler refuses in literals).
+constexpr uint32_t kUnicodeEscaped[][2] = {
+    {0x00, 0x1F},     {0x7F, 0x9F},     {0xAD, 0xAD},     {0x200B, 0x200F},   {0x2028, 0x202E},
+    {0x2060, 0x206F}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB}, {0xE0000, 0xE007F},
+};
+
+// Appends the escape that spells `code` in a string literal: a short one
+// where there is one, else `\u{..}` for the characters that need it. False
+// when the character stands as itself.
+bool append_escape(std::string& out, uint32_t code) {
+  for (const auto& escape : kShortEscapes) {
+    if (code != static_cast<unsigned char>(escape[1])) continue;
+    out += '\\';
+    out += escape[0];
+    return true;
   }
+  for (const auto& range : kUnicodeEscaped) {
+    if (code < range[0] || code > range[1]) continue;
+    out.append("\\u{", 3);
+    append_number(out, code, 16);
+    out += '}';
+    return true;
+  }
+  return false;
 }
 
 // True when `text` is empty or a single identifier (a literal suffix).
 bool is_suffix(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
-    std::optional<Utf8Char> c = decode_utf8(text, i);
-    if (!c || !(i == 0 ? is_ident_start(c->code) : is_ident_continue(c->code))) return false;
-    i += c->length;
-  }
-  return true;
-}
-
-bool is_valid_utf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {  // ASCII, the common case
-      ++i;
-      continue;
-    }
-    std::optional<Utf8Char> c = decode_utf8(text, i);
-    if (!c) return false;
-    i += c->length;
+    const Utf8Char c = decode_utf8(text, i);
+    if (c.length == 0 || !(i == 0 ? is_ident_start(c.code) : is_ident_continue(c.code))) return false;
+    i += c.length;
   }
   return true;
 }
 
 // Appends the body of a raw string: line ends `\r\n` read as `\n`, and a
-// lone carriage return is refused as the compiler does.
+// lone carriage return is refused as the compiler does, as is malformed UTF-8.
 bool append_raw_body(std::string& out, std::string_view body) {
-  for (size_t i = 0; i < body.size(); ++i) {
-    if (body[i] == '\r') {
+  for (size_t i = 0; i < body.size();) {
+    const auto byte = static_cast<unsigned char>(body[i]);
+    size_t length = 1;
+    if (byte == '\r') {
       if (i + 1 >= body.size() || body[i + 1] != '\n') return false;
+      ++i;
       continue;
     }
-    out += body[i];
+    if (byte >= 0x80) {
+      length = decode_utf8(body, i).length;
+      if (length == 0) return false;
+    }
+    out.append(body.substr(i, length));
+    i += length;
   }
   return true;
 }
 
-std::optional<std::string> raw_string_value(std::string_view text) {
+// Reads a raw string (`r"..."`, `r#"..."#`) into `value`; false when malformed.
+bool read_raw_string(std::string_view text, std::string& value) {
   size_t i = 1;  // past `r`
   while (i < text.size() && text[i] == '#') ++i;
-  size_t hashes = i - 1;
-  if (i >= text.size() || text[i] != '"') return std::nullopt;
-  std::string closing = "\"" + std::string(hashes, '#');
-  size_t close = text.find(closing, i + 1);
-  if (close == std::string_view::npos) return std::nullopt;
-  if (!is_suffix(text.substr(close + closing.size()))) return std::nullopt;
-  std::string value;
-  if (!append_raw_body(value, text.substr(i + 1, close - i - 1))) return std::nullopt;
-  return value;
+  const size_t hashes = i - 1;
+  if (i >= text.size() || text[i] != '"') return false;
+  // The body ends at the first `"` that as many hashes follow.
+  size_t close = text.find('"', i + 1);
+  for (; close != std::string_view::npos; close = text.find('"', close + 1)) {
+    size_t n = 0;
+    while (n < hashes && close + 1 + n < text.size() && text[close + 1 + n] == '#') ++n;
+    if (n == hashes) break;
+  }
+  if (close == std::string_view::npos) return false;
+  if (!is_suffix(text.substr(close + 1 + hashes))) return false;
+  return append_raw_body(value, text.substr(i + 1, close - i - 1));
 }
 
+// An escape's reader returns the index after it, or this when it is malformed
+// (an escape never ends at the start of the text).
+constexpr size_t kBadEscape = 0;
+
 // Reads `\u{...}` at `text[i]` == 'u'; returns the index after `}`.
-std::optional<size_t> read_unicode_escape(std::string_view text, size_t i, std::string& out) {
-  if (i + 1 >= text.size() || text[i + 1] != '{') return std::nullopt;
+size_t read_unicode_escape(std::string_view text, size_t i, std::string& out) {
+  if (i + 1 >= text.size() || text[i + 1] != '{') return kBadEscape;
   uint32_t code = 0;
   int digits = 0;
   for (size_t j = i + 2; j < text.size(); ++j) {
     char c = text[j];
     if (c == '}') {
-      if (digits == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
+      if (digits == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return kBadEscape;
       append_utf8(out, code);
       return j + 1;
     }
     if (c == '_' && digits > 0) continue;
     int v = hex_value(c);
-    if (v < 0 || ++digits > 6) return std::nullopt;
+    if (v < 0 || ++digits > 6) return kBadEscape;
     code = code * 16 + static_cast<uint32_t>(v);
   }
-  return std::nullopt;
+  return kBadEscape;
 }
 
 // Reads the escape whose backslash is at `text[i]`; returns the index after it.
-std::optional<size_t> read_escape(std::string_view text, size_t i, std::string& out) {
-  if (i + 1 >= text.size()) return std::nullopt;
+size_t read_escape(std::string_view text, size_t i, std::string& out) {
+  if (i + 1 >= text.size()) return kBadEscape;
   char c = text[i + 1];
+  for (const auto& escape : kShortEscapes) {
+    if (c == escape[0]) {
+      out += escape[1];
+      return i + 2;
+    }
+  }
   switch (c) {
-    case 'n': out += '\n'; return i + 2;
-    case 'r': out += '\r'; return i + 2;
-    case 't': out += '\t'; return i + 2;
-    case '0': out += '\0'; return i + 2;
-    case '\\':
-    case '\'':
-    case '"': out += c; return i + 2;
+    case '\'': out += c; return i + 2;
     case 'u': return read_unicode_escape(text, i + 1, out);
     case 'x': {
-      if (i + 3 >= text.size()) return std::nullopt;
+      if (i + 3 >= text.size()) return kBadEscape;
       int high = hex_value(text[i + 2]);
       int low = hex_value(text[i + 3]);
-      if (high < 0 || low < 0 || high > 7) return std::nullopt;
+      if (high < 0 || low < 0 || high > 7) return kBadEscape;
       out += static_cast<char>(high * 16 + low);
       return i + 4;
     }
@@ -160,11 +168,11 @@ std::optional<size_t> read_escape(std::string_view text, size_t i, std::string& 
     case '\r': {
       // A line continuation: the line end and the white space after it vanish.
       size_t j = i + 1;
-      if (c == '\r' && (j + 1 >= text.size() || text[j + 1] != '\n')) return std::nullopt;
+      if (c == '\r' && (j + 1 >= text.size() || text[j + 1] != '\n')) return kBadEscape;
       while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\n' || text[j] == '\r')) ++j;
       return j;
     }
-    default: return std::nullopt;
+    default: return kBadEscape;
   }
 }
 
@@ -174,12 +182,10 @@ QUARVEL_INLINE bool ends_plain_run(unsigned char byte) {
   return byte == '"' || byte == '\\' || byte == '\r' || byte >= 0x80;
 }
 
-// Reads the body of a quoted string and checks its suffix, validating the
-// UTF-8 as it goes (escapes are ASCII, the suffix is checked as identifier
-// characters), so the text is read only once.
-std::optional<std::string> quoted_string_value(std::string_view text) {
-  std::string value;
-  value.reserve(text.size());
+// Reads the body of a quoted string into `value` and checks its suffix,
+// validating the UTF-8 as it goes (escapes are ASCII, the suffix is checked
+// as identifier characters), so the text is read only once.
+bool read_quoted_string(std::string_view text, std::string& value) {
   for (size_t i = 1; i < text.size();) {
     const char* bytes = text.data();
     const size_t size = text.size();
@@ -192,23 +198,21 @@ std::optional<std::string> quoted_string_value(std::string_view text) {
     }
     const char c = text[i];
     if (static_cast<unsigned char>(c) >= 0x80) {
-      std::optional<Utf8Char> code = decode_utf8(text, i);
-      if (!code) return std::nullopt;
-      value.append(text.substr(i, code->length));
-      i += code->length;
+      const size_t length = decode_utf8(text, i).length;
+      if (length == 0) return false;
+      value.append(text.substr(i, length));
+      i += length;
     } else if (c == '"') {
-      if (!is_suffix(text.substr(i + 1))) return std::nullopt;
-      return value;
+      return is_suffix(text.substr(i + 1));
     } else if (c == '\\') {
-      std::optional<size_t> next = read_escape(text, i, value);
-      if (!next) return std::nullopt;
-      i = *next;
+      i = read_escape(text, i, value);
+      if (i == kBadEscape) return false;
     } else {  // a carriage return, which must start a line end
-      if (i + 1 >= text.size() || text[i + 1] != '\n') return std::nullopt;
+      if (i + 1 >= text.size() || text[i + 1] != '\n') return false;
       ++i;
     }
   }
-  return std::nullopt;
+  return false;
 }
 
 // Index after the digits (and `_`) of a number starting at `i`.
@@ -218,7 +222,24 @@ size_t scan_digits(std::string_view text, size_t i, bool hex) {
 }
 
 bool is_float_suffix(std::string_view suffix) {
-  return suffix == "f32" || suffix == "f64" || suffix == "f16" || suffix == "f128";
+  static constexpr const char* kFloatSuffixes[] = {"f16", "f32", "f64", "f128"};
+  for (const char* float_suffix : kFloatSuffixes) {
+    if (suffix == float_suffix) return true;
+  }
+  return false;
+}
+
+// The base of the number that `text` begins: 16, 8 or 2 after its prefix
+// (`0x`, `0o`, `0b`), else 10; 0 when `text` does not begin with a digit.
+unsigned radix_of(std::string_view text) {
+  if (text.empty() || !is_ascii_digit(text[0])) return 0;
+  if (text.size() < 2 || text[0] != '0') return 10;
+  switch (text[1]) {
+    case 'x': return 16;
+    case 'o': return 8;
+    case 'b': return 2;
+    default: return 10;
+  }
 }
 
 }  // namespace
@@ -230,63 +251,49 @@ QUARVEL_INLINE bool is_plain_literal_byte(unsigned char byte) {
   return byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\';
 }
 
-// The end of the run of plain bytes starting at `i`.
-size_t plain_run_end(std::string_view value, size_t i) {
-  const char* bytes = value.data();
-  const size_t size = value.size();
-  while (i < size && is_plain_literal_byte(static_cast<unsigned char>(bytes[i]))) ++i;
-  return i;
-}
-
 }  // namespace
 
 std::string string_literal(std::string_view value) {
   std::string out = "\"";
-  out.reserve(value.size() + 2);
-  for (size_t i = 0; i < value.size();) {
-    if (const size_t run_end = plain_run_end(value, i); run_end > i) {
+  const char* bytes = value.data();
+  const size_t size = value.size();
+  for (size_t i = 0; i < size;) {
+    size_t run_end = i;  // the end of the run of plain bytes
+    while (run_end < size && is_plain_literal_byte(static_cast<unsigned char>(bytes[run_end]))) ++run_end;
+    if (run_end > i) {
       out.append(value.substr(i, run_end - i));
       i = run_end;
       continue;
     }
-    std::optional<Utf8Char> c = decode_utf8(value, i);
-    if (!c) {
-      out += "\xEF\xBF\xBD";  // U+FFFD REPLACEMENT CHARACTER for each bad byte
+    const Utf8Char c = decode_utf8(value, i);
+    if (c.length == 0) {
+      out.append("\xEF\xBF\xBD", 3);  // U+FFFD REPLACEMENT CHARACTER for each bad byte
       ++i;
       continue;
     }
-    if (const char* escape = short_escape(c->code)) {
-      out += escape;
-    } else if (needs_unicode_escape(c->code)) {
-      out += "\\u{";
-      append_hex(out, c->code);
-      out += '}';
-    } else {
-      out.append(value.substr(i, c->length));
-    }
-    i += c->length;
+    if (!append_escape(out, c.code)) out.append(value.substr(i, c.length));
+    i += c.length;
   }
   out += '"';
   return out;
 }
 
 std::optional<std::string> string_literal_value(std::string_view text) {
-  if (!text.empty() && text[0] == '"') return quoted_string_value(text);
-  if (text.size() >= 2 && text[0] == 'r' && (text[1] == '"' || text[1] == '#')) {
-    if (!is_valid_utf8(text)) return std::nullopt;
-    return raw_string_value(text);
+  std::string value;
+  bool read = false;
+  if (!text.empty() && text[0] == '"') {
+    read = read_quoted_string(text, value);
+  } else if (text.size() >= 2 && text[0] == 'r' && (text[1] == '"' || text[1] == '#')) {
+    read = read_raw_string(text, value);
   }
-  return std::nullopt;
+  if (!read) return std::nullopt;
+  return value;
 }
 
 std::optional<IntLiteral> int_literal(std::string_view text) {
-  if (text.empty() || !is_ascii_digit(text[0])) return std::nullopt;
-  uint64_t base = 10;
-  size_t i = 0;
-  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'o' || text[1] == 'b')) {
-    base = text[1] == 'x' ? 16 : text[1] == 'o' ? 8 : 2;
-    i = 2;
-  }
+  const uint64_t base = radix_of(text);
+  if (base == 0) return std::nullopt;
+  const size_t i = base == 10 ? 0 : 2;  // past the prefix
   size_t end = scan_digits(text, i, base == 16);
   std::string_view suffix = text.substr(end);
   if (base == 10 && !suffix.empty() && (suffix[0] == '.' || suffix[0] == 'e' || suffix[0] == 'E')) {
@@ -294,7 +301,7 @@ std::optional<IntLiteral> int_literal(std::string_view text) {
   }
   if (!is_suffix(suffix) || (base == 10 && is_float_suffix(suffix))) return std::nullopt;
   IntLiteral result;
-  result.suffix = suffix;
+  result.suffix.append(suffix.data(), suffix.size());
   uint64_t value = 0;
   bool fits = true;
   int digits = 0;
@@ -312,8 +319,7 @@ std::optional<IntLiteral> int_literal(std::string_view text) {
 }
 
 bool is_float_literal(std::string_view text) {
-  if (text.empty() || !is_ascii_digit(text[0])) return false;
-  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'o' || text[1] == 'b')) return false;
+  if (radix_of(text) != 10) return false;
   size_t i = scan_digits(text, 0, false);
   bool fraction_or_exponent = false;
   if (i < text.size() && text[i] == '.') {
@@ -338,12 +344,15 @@ bool is_float_literal(std::string_view text) {
   return fraction_or_exponent || is_float_suffix(suffix);
 }
 
-std::string unsuffixed_int(uint64_t value) { return std::to_string(value); }
+std::string unsuffixed_int(uint64_t value) {
+  std::string text;
+  append_number(text, value, 10);
+  return text;
+}
 
-std::optional<Utf8Char> decode_utf8(std::string_view text, size_t pos) {
-  if (pos >= text.size()) return std::nullopt;
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[pos + i]); };
-  unsigned char b0 = byte(0);
+Utf8Char decode_utf8(std::string_view text, size_t pos) {
+  if (pos >= text.size()) return {};
+  const auto b0 = static_cast<unsigned char>(text[pos]);
   if (b0 < 0x80) return Utf8Char{b0, 1};
   uint32_t length = 0;
   uint32_t code = 0;
@@ -355,14 +364,15 @@ std::optional<Utf8Char> decode_utf8(std::string_view text, size_t pos) {
   } else if (b0 >= 0xF0 && b0 <= 0xF4) {
     length = 4, code = b0 & 0x07, min_code = 0x10000;
   } else {
-    return std::nullopt;
+    return {};
   }
-  if (text.size() - pos < length) return std::nullopt;
+  if (text.size() - pos < length) return {};
   for (uint32_t i = 1; i < length; ++i) {
-    if (!is_continuation(byte(i))) return std::nullopt;
-    code = (code << 6) | (byte(i) & 0x3F);
+    const auto byte = static_cast<unsigned char>(text[pos + i]);
+    if ((byte & 0xC0) != 0x80) return {};  // not a continuation byte
+    code = (code << 6) | (byte & 0x3F);
   }
-  if (code < min_code || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
+  if (code < min_code || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {};
   return Utf8Char{code, length};
 }
 

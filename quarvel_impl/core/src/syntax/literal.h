@@ -41,13 +41,13 @@ inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 // One code point decoded from UTF-8 text.
 struct Utf8Char {
   uint32_t code = 0;
-  uint32_t length = 0;  // bytes used
+  uint32_t length = 0;  // bytes used; 0 for no character
 };
 
-// Decodes the code point starting at byte `pos`; nullopt when the bytes there
-// are not well-formed UTF-8 (overlong forms, surrogates, truncation) or `pos`
-// is past the end.
-std::optional<Utf8Char> decode_utf8(std::string_view text, size_t pos);
+// Decodes the code point starting at byte `pos`; a length of 0 when the
+// bytes there are not well-formed UTF-8 (overlong forms, surrogates,
+// truncation) or `pos` is past the end.
+Utf8Char decode_utf8(std::string_view text, size_t pos);
 
 // Identifier characters as the core reads them: ASCII letters, digits and
 // `_`, and every non-ASCII code point except Unicode white space.
