@@ -50,7 +50,7 @@ class InferredBounds {
   std::vector<uint32_t> last_bounds_;     // per entry, its latest bound in bounds_
   std::vector<TokenRange> bounds_;        // in insertion order
   std::vector<uint32_t> next_bounds_;     // per bound, the next of the same entry (0: none)
-  StringSet bound_keys_;                  // "<entry index>:<bound text>"
+  StringSet bound_keys_;                  // the entry index in hex, then the bound text
 };
 
 // An item's generics as they appear in an impl header.

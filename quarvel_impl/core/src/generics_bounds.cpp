@@ -48,8 +48,9 @@ uint32_t InferredBounds::entry_for(const TokenStream& ty) {
 
 void InferredBounds::insert(const TokenStream& ty, const TokenStream& bound) {
   const uint32_t entry = entry_for(ty);
-  std::string key = std::to_string(uint64_t{entry});
-  key += ':';
+  // The entry's index in eight hex digits, then the bound's text.
+  std::string key(8, '0');
+  for (size_t i = 0; i < 8; ++i) key[i] = "0123456789abcdef"[(entry >> (28 - 4 * i)) & 0xF];
   key += to_text(bound);
   if (!bound_keys_.insert(key)) return;
   const auto index = static_cast<uint32_t>(bounds_.size());
