@@ -20,23 +20,25 @@ use std::process;
 /// core's compile on every cold build, its run on every derive of every
 /// check. Measured on one unit of the core (compiler instructions, callgrind)
 /// and on a `cargo check` of 300 generated error types (rustc's instructions
-/// with the derive running; 2.71 G for hand-written impls):
+/// with the derive running; 2.71 G for hand-written impls). The check column
+/// was counted before the core's rewrite for compile cost, which left the
+/// core's run share of a check nearly unchanged (3.553 G at `-Og` after it):
 ///
-/// | compiler, flag | compile | check of 300 types |
-/// |---|---|---|
-/// | g++ 12 `-Og` | 13.1 G | 3.542 G |
-/// | g++ 12 `-O0` | 14.4 G | 3.684 G |
-/// | g++ 12 `-O1` | 19.1 G | 3.530 G |
-/// | clang 14 `-O0` | 10.8 G | 3.725 G |
-/// | clang 14 `-O1` (also what it makes of `-Og`) | 29.1 G | 3.529 G |
+/// | compiler, flag | compile, now | compile, before | check of 300 types |
+/// |---|---|---|---|
+/// | g++ 12 `-Og` | 7.3 G | 13.1 G | 3.542 G |
+/// | g++ 12 `-O0` | 7.4 G | 14.4 G | 3.684 G |
+/// | g++ 12 `-O1` | 11.2 G | 19.1 G | 3.530 G |
+/// | clang 14 `-O0` | 4.3 G | 10.8 G | 3.725 G |
+/// | clang 14 `-O1` (also what it makes of `-Og`) | 15.4 G | 29.1 G | 3.529 G |
 ///
-/// - g++: `-Og`. Its `-O0` code is two and a half times larger, so it even
-///   compiles slower, and it runs slower; `-O1` costs 6.0 G (about 1 s) more
-///   per cold build to save 0.04 M instructions per derive, some 140,000
-///   derives to make up for it. The hot helpers of the core are forced
-///   inline so that `-Og` code stays close to `-O1` code.
+/// - g++: `-Og`. Its `-O0` code is twice as large, compiles no faster and
+///   runs slower; `-O1` costs 3.9 G (about 0.6 s) more per cold build to
+///   save 0.04 M instructions per derive, some 100,000 derives to make up
+///   for it. The hot helpers of the core are forced inline so that `-Og`
+///   code stays close to `-O1` code.
 /// - clang and Apple clang: `-O1` (what they make of `-Og`). Their `-O0`
-///   would take 18.3 G (2.7 s) less per cold build, but it costs 0.65 M
+///   would take 11.1 G (about 1.6 s) less per cold build, but it costs 0.65 M
 ///   instructions more per derive: a check of 300 types would run 1.376
 ///   times the hand-written floor instead of 1.304, and a derive's cost is
 ///   paid on every check and every expansion in the editor. The run cost of
