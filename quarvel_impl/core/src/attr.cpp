@@ -146,6 +146,10 @@ Status parse_token_expr(Cursor input, bool begin_expr, TokenStream& out) {
   return Status::success();
 }
 
+ErrorSlot spanning_attribute(const TokenStream& ts, const Attribute& attr, const char* message) {
+  return ErrorSlot(CompileError::spanning(ts, attr.range, message));
+}
+
 namespace {
 
 // The helper attributes, by the one identifier of their path.
@@ -159,12 +163,6 @@ Helper helper_of(const TokenStream& ts, const Attribute& attr) {
     if (ident.is_ident(kHelperNames[i])) return static_cast<Helper>(i);
   }
   return Helper::None;
-}
-
-// An error spanning one whole attribute, as the slot a failed Status or
-// Result holds.
-ErrorSlot spanning_attribute(const TokenStream& ts, const Attribute& attr, const char* message) {
-  return ErrorSlot(CompileError::spanning(ts, attr.range, message));
 }
 
 // `#[source]`, `#[backtrace]` and `#[from]`, which take no arguments.

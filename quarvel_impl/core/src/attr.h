@@ -56,6 +56,10 @@ Status parse_error_attribute(Attrs& attrs, const TokenStream& ts, const Attribut
 // `.0` shorthands into the local bindings `name` and `_0`.
 Status parse_token_expr(Cursor input, bool begin_expr, TokenStream& out);
 
+// An error spanning one whole attribute, from its `#` to its bracket group,
+// as the slot a failed Status or Result holds.
+ErrorSlot spanning_attribute(const TokenStream& ts, const Attribute& attr, const char* message);
+
 // Appends `::core::write!(__formatter, #format #args)` or
 // `__formatter.write_str(#format)`.
 void display_to_tokens(const Display& display, TokenStream& out);

@@ -55,7 +55,8 @@ class CompileError {
     if (entry_) release();
   }
 
-  ErrorEntries entries() const { return {entry_, entry_ + 1}; }
+  // Empty for an error whose entry was moved away.
+  ErrorEntries entries() const { return {entry_, entry_ ? entry_ + 1 : entry_}; }
   const std::string& message() const { return entry_->message; }
 
  private:

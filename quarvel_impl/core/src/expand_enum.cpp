@@ -260,11 +260,14 @@ void display_impl(const EnumItem& item, TokenStream& out) {
 
 // --- From -----------------------------------------------------------------
 
+// The `From` impl of one variant, when it has a `#[from]` field.
+void variant_from_impl(const SplitGenerics& split, const Enum& input, const Variant& variant, TokenStream& out) {
+  const Field* from = variant.from_field();
+  if (from) from_impl({split, input.ident, &variant.ident, *from, variant.distinct_backtrace_field()}, out);
+}
+
 void from_impls(const EnumItem& item, TokenStream& out) {
-  for (const Variant& variant : item.input.variants) {
-    const Field* from = variant.from_field();
-    if (from) from_impl({item.split, item.input.ident, &variant.ident, *from, variant.distinct_backtrace_field()}, out);
-  }
+  for (const Variant& variant : item.input.variants) variant_from_impl(item.split, item.input, variant, out);
 }
 
 }  // namespace enum_parts
@@ -272,11 +275,7 @@ void from_impls(const EnumItem& item, TokenStream& out) {
 
 void enum_from_impls(const Enum& input, const std::vector<uint32_t>& variants, TokenStream& out) {
   const SplitGenerics split = split_for_impl(input.tokens(), *input.generics);
-  for (const uint32_t index : variants) {
-    const Variant& variant = input.variants[index];
-    const Field* from = variant.from_field();
-    if (from) from_impl({split, input.ident, &variant.ident, *from, variant.distinct_backtrace_field()}, out);
-  }
+  for (const uint32_t index : variants) enum_parts::variant_from_impl(split, input, input.variants[index], out);
 }
 
 TokenStream impl_enum(const Enum& input) {

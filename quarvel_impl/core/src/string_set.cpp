@@ -30,9 +30,11 @@ bool StringSet::insert(std::string_view s) {
   // Offsets are kept in 32 bits; more text fails like an allocation (the C
   // entry catches it).
   if (s.size() > UINT32_MAX - bytes_.size()) throw std::bad_alloc();
-  sorted_.insert(sorted_.begin() + static_cast<std::ptrdiff_t>(at), static_cast<uint32_t>(ends_.size()));
+  // The text first, its place in the order last: a failed allocation on the
+  // way leaves no index to an item that is not there.
   bytes_ += s;
   ends_.push_back(static_cast<uint32_t>(bytes_.size()));
+  sorted_.insert(sorted_.begin() + static_cast<std::ptrdiff_t>(at), static_cast<uint32_t>(ends_.size() - 1));
   return true;
 }
 

@@ -11,12 +11,6 @@
 namespace quarvel {
 namespace {
 
-// An error spanning one whole attribute, from its `#` to its bracket group,
-// as the slot a failed Status or Result holds.
-ErrorSlot at_attribute(const TokenStream& ts, const Attribute& attr, const char* message) {
-  return ErrorSlot(CompileError::spanning(ts, attr.range, message));
-}
-
 // A `'` and the identifier `static`: the lifetime that lifetime_text spells
 // `'static`, read without building its text.
 bool is_static_lifetime(const TokenStream& ts, uint32_t tick) {
@@ -48,12 +42,12 @@ Status check_fields_of(const TokenStream& ts, const Attrs& attrs, const std::vec
     }
     // The one field: `#[source]` on it is refused.
     const Field& field = fields.front();
-    if (field.attrs.source != nullptr) return at_attribute(*field.tokens, *field.attrs.source, source_message);
+    if (field.attrs.source != nullptr) return spanning_attribute(*field.tokens, *field.attrs.source, source_message);
   }
   QUARVEL_TRY(check_field_attrs(fields));
   for (const Field& field : fields) {
     if (field.attrs.display) {
-      return at_attribute(
+      return spanning_attribute(
           *field.tokens, *field.attrs.display->attribute,
           "not expected here; the #[error(...)] attribute belongs on top of a struct or an enum variant");
     }
@@ -129,10 +123,10 @@ constexpr MarkerRule kOncePerFields[] = {
 
 Status check_non_field_attrs(const TokenStream& ts, const Attrs& attrs) {
   for (const MarkerRule& rule : kFieldOnlyMarkers) {
-    if (const Attribute* marker = attrs.*rule.marker) return at_attribute(ts, *marker, rule.message);
+    if (const Attribute* marker = attrs.*rule.marker) return spanning_attribute(ts, *marker, rule.message);
   }
   if (attrs.transparent && attrs.display) {
-    return at_attribute(ts, *attrs.display->attribute,
+    return spanning_attribute(ts, *attrs.display->attribute,
                         "cannot have both #[error(transparent)] and a display attribute");
   }
   return Status::success();
@@ -146,11 +140,11 @@ Status check_field_attrs(const std::vector<Field>& fields) {
     for (size_t slot = 0; slot < std::size(kOncePerFields); ++slot) {
       const Attribute* marker = field.attrs.*kOncePerFields[slot].marker;
       if (marker == nullptr) continue;
-      if (marked[slot] != nullptr) return at_attribute(ts, *marker, kOncePerFields[slot].message);
+      if (marked[slot] != nullptr) return spanning_attribute(ts, *marker, kOncePerFields[slot].message);
       marked[slot] = &field;
     }
     if (field.attrs.transparent) {
-      return at_attribute(ts, *field.attrs.transparent->attribute,
+      return spanning_attribute(ts, *field.attrs.transparent->attribute,
                           "#[error(transparent)] needs to go outside the enum or struct, not on an individual field");
     }
     if (field.is_backtrace()) has_backtrace_type = true;
@@ -160,11 +154,11 @@ Status check_field_attrs(const std::vector<Field>& fields) {
   const Field* source = marked[kSourceSlot];
   const Field* backtrace = marked[kBacktraceSlot];
   if (from != nullptr && source != nullptr && !same_member(*from, *source)) {
-    return at_attribute(*from->tokens, *from->attrs.from,
+    return spanning_attribute(*from->tokens, *from->attrs.from,
                         "#[from] is only supported on the source field, not any other field");
   }
   if (from != nullptr && fields.size() > allowed_field_count(*from, backtrace, has_backtrace_type)) {
-    return at_attribute(*from->tokens, *from->attrs.from,
+    return spanning_attribute(*from->tokens, *from->attrs.from,
                         "deriving From requires no fields other than source and backtrace");
   }
   const Field* source_or_from = source != nullptr ? source : from;
