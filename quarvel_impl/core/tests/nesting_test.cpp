@@ -242,6 +242,12 @@ TEST(Nesting, DeepBoundsAndWhereClauses) {
   };
   for (const std::string& d : decls) expect_too_deep_or_accepted(d, d.substr(0, 40), false);
 
+  // Bindings whose names take arguments holding further bindings descend
+  // through no type at all.
+  const Nest bindings{"", "A<", "B = u8", "> = u8"};
+  expect_too_deep_or_accepted("#[error(\"e\")] struct S { f: X<" + bindings.at(kDeep) + "> }", "bindings", false);
+  expect_accepted("#[error(\"e\")] struct S { f: X<" + bindings.at(kShallow) + "> }", "bindings");
+
   // Within the limit these expand.
   expect_accepted("#[error(\"{0}\")] struct S<T: " + Nest{"", "Tr<", "T", ">"}.at(kShallow) + ">(T);", "bound");
   expect_accepted("#[error(\"{0}\")] struct S<T>(T) where T: " + Nest{"", "Fn(", "T", ")"}.at(kShallow) + ";",

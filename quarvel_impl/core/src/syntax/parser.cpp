@@ -1049,7 +1049,13 @@ bool Parser::type_argument(Cursor& c) {
 // `Name = Type`, `Name = 3`, `Name: Bounds`, with `Name<...>` allowed.
 bool Parser::assoc_argument(Cursor& c, uint32_t node) {
   nodes_[node].ident = c.advance();
-  if (c.peek_punct('<') && !skipped_angle_arguments(c)) return false;
+  if (c.peek_punct('<')) {
+    // The name's own arguments may hold further bindings (`A<A<B = u8> = u8>`),
+    // a descent that passes through no type: it counts as a level here.
+    if (!enter(c)) return false;
+    NestingGuard guard(depth_);
+    if (!skipped_angle_arguments(c)) return false;
+  }
   if (peek_lone_colon(c)) {
     nodes_[node].kind = GenericArgument::Kind::Constraint;
     c.advance();
