@@ -127,7 +127,7 @@ Status check_non_field_attrs(const TokenStream& ts, const Attrs& attrs) {
   }
   if (attrs.transparent && attrs.display) {
     return spanning_attribute(ts, *attrs.display->attribute,
-                        "cannot have both #[error(transparent)] and a display attribute");
+                              "cannot have both #[error(transparent)] and a display attribute");
   }
   return Status::success();
 }
@@ -144,8 +144,9 @@ Status check_field_attrs(const std::vector<Field>& fields) {
       marked[slot] = &field;
     }
     if (field.attrs.transparent) {
-      return spanning_attribute(ts, *field.attrs.transparent->attribute,
-                          "#[error(transparent)] needs to go outside the enum or struct, not on an individual field");
+      return spanning_attribute(
+          ts, *field.attrs.transparent->attribute,
+          "#[error(transparent)] needs to go outside the enum or struct, not on an individual field");
     }
     if (field.is_backtrace()) has_backtrace_type = true;
   }
@@ -155,11 +156,11 @@ Status check_field_attrs(const std::vector<Field>& fields) {
   const Field* backtrace = marked[kBacktraceSlot];
   if (from != nullptr && source != nullptr && !same_member(*from, *source)) {
     return spanning_attribute(*from->tokens, *from->attrs.from,
-                        "#[from] is only supported on the source field, not any other field");
+                              "#[from] is only supported on the source field, not any other field");
   }
   if (from != nullptr && fields.size() > allowed_field_count(*from, backtrace, has_backtrace_type)) {
     return spanning_attribute(*from->tokens, *from->attrs.from,
-                        "deriving From requires no fields other than source and backtrace");
+                              "deriving From requires no fields other than source and backtrace");
   }
   const Field* source_or_from = source != nullptr ? source : from;
   if (source_or_from != nullptr && contains_non_static_lifetime(*source_or_from->tokens, *source_or_from->ty)) {
