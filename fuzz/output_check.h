@@ -97,7 +97,7 @@ inline std::string token_texts(const TokenStream& out) {
   for (size_t i = 0; i < out.size(); ++i) {
     const Token& t = out[i];
     if (t.is_ident() || t.is_literal()) {
-      if (!lexes_as_one(t.text, t.kind))
+      if (!lexes_as_one(t.text.view(), t.kind))
         return at(i, "invalid " + std::string(t.is_ident() ? "identifier" : "literal") + " text `" + t.text + "`");
     }
   }

@@ -102,10 +102,10 @@ std::string output_records(const uint8_t* data, size_t len, size_t input_size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::optional<TokenStream> input = decode_input(data, size);
+  Optional<TokenStream> input = decode_input(data, size);
   if (input) {
-    const std::vector<uint8_t> again = encode_input(*input);
-    if (again != std::vector<uint8_t>(data, data + size)) fuzz::require("decoded buffer encodes differently", "wire");
+    const quarvel::Vector<uint8_t> again = encode_input(*input);
+    if (again != quarvel::Vector<uint8_t>(data, data + size)) fuzz::require("decoded buffer encodes differently", "wire");
     fuzz::require(check::tree_shape(*input), "decoded input");
   }
 
@@ -124,8 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // itself be sound (its texts are whatever the buffer said, so not judged).
   const TokenStream answer = derive_error(*input);
   fuzz::require(check::derive_output(*input, answer, /*valid_texts=*/false), "derive output");
-  const std::vector<uint8_t> expected = encode_output(answer, *input);
-  if (expected != std::vector<uint8_t>(out, out + out_len))
+  const quarvel::Vector<uint8_t> expected = encode_output(answer, *input);
+  if (expected != quarvel::Vector<uint8_t>(out, out + out_len))
     fuzz::require("entry output differs from encode_output", "entry");
   quarvel_free(out);
   return 0;

@@ -46,7 +46,7 @@ void print_answer(const std::string& path, const std::string& call, const uint8_
 }
 
 void print_tokens_answer(const std::string& path, const std::string& call, const TokenStream& tokens) {
-  const std::vector<uint8_t> input = quarvel::encode_input(tokens);
+  const auto input = quarvel::encode_input(tokens);
   print_answer(path, call, input.data(), input.size());
 }
 

@@ -1,4 +1,5 @@
 #include "ast.h"
+#include "containers.h"
 
 #include "fmt.h"
 #include "generics.h"
@@ -14,11 +15,11 @@ namespace {
 // The helper attributes and the fields of a struct or a variant. A tuple
 // field's position takes the span of the display literal or the transparent
 // keyword, else `fallback`.
-Status read_attrs_and_fields(const TokenStream& ts, const std::vector<Attribute>& attributes, const Fields& decls,
-                             const ParamsInScope& scope, Span fallback, Attrs& attrs, std::vector<Field>& fields) {
+Status read_attrs_and_fields(const TokenStream& ts, const Vector<Attribute>& attributes, const Fields& decls,
+                             const ParamsInScope& scope, Span fallback, Attrs& attrs, Vector<Field>& fields) {
   QUARVEL_TRY(get(ts, attributes, attrs));
   const Span position_span = attrs.span_or(fallback);
-  fields = std::vector<Field>(decls.fields.size());
+  fields = Vector<Field>(decls.fields.size());
   for (size_t i = 0; i < fields.size(); ++i) {
     const FieldDecl& decl = decls.fields[i];
     Field& field = fields[i];
@@ -74,7 +75,7 @@ Status read_enum(const ParsedDecl& node, Enum& e) {
   QUARVEL_TRY(get(ts, node.attrs, e.attrs));
   const ParamsInScope scope(ts, node.generics);
   const Span span = e.attrs.span_or(Span::call_site());
-  e.variants = std::vector<Variant>(node.variants.size());
+  e.variants = Vector<Variant>(node.variants.size());
   for (size_t i = 0; i < e.variants.size(); ++i) {
     const VariantDecl& decl = node.variants[i];
     Variant& variant = e.variants[i];

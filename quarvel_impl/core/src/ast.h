@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "attr.h"
 #include "compile_error.h"
+#include "containers.h"
 #include "span.h"
 #include "syntax/tree.h"
 
@@ -27,7 +27,7 @@ struct Field {
 
 // The fields of a struct or of a variant, and the roles they play.
 struct FieldList {
-  std::vector<Field> fields;
+  Vector<Field> fields;
 
   // Field roles (prop.cpp).
   const Field* from_field() const;
@@ -63,7 +63,7 @@ struct Enum {
   Attrs attrs;
   Token ident;
   const Generics* generics = nullptr;
-  std::vector<Variant> variants;
+  Vector<Variant> variants;
 
   const TokenStream& tokens() const { return *decl->tokens; }
 

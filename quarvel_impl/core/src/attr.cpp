@@ -1,7 +1,5 @@
 #include "attr.h"
-
-#include <iterator>
-#include <string_view>
+#include "containers.h"
 
 #include "span.h"
 #include "syntax/literal.h"
@@ -19,26 +17,26 @@ Span Attrs::span_or(Span fallback) const {
 namespace {
 
 // Keywords after which an expression may begin.
-constexpr std::string_view kExprKeywords[] = {
+constexpr StringView kExprKeywords[] = {
     "break", "continue", "if", "in", "match", "mut", "return", "while",
 };
 
 // Punctuation after which an expression may begin (the first character of
 // a compound operator counts).
-constexpr std::string_view kExprPuncts = "+&!^,/=><|%;*-";
+constexpr StringView kExprPuncts = "+&!^,/=><|%;*-";
 
 bool begins_expr_after(const Token& t) {
-  if (t.is_punct()) return kExprPuncts.find(t.punct) != std::string_view::npos;
+  if (t.is_punct()) return kExprPuncts.find(t.punct) != StringView::npos;
   if (!t.is_ident()) return false;
-  for (std::string_view keyword : kExprKeywords) {
+  for (StringView keyword : kExprKeywords) {
     if (t.text == keyword) return true;
   }
   return false;
 }
 
 // The value of an unsuffixed integer that fits 32 bits.
-bool small_position(std::string_view text, uint32_t& position) {
-  std::optional<IntLiteral> lit = int_literal(text);
+bool small_position(StringView text, uint32_t& position) {
+  Optional<IntLiteral> lit = int_literal(text);
   if (!lit || !lit->suffix.empty() || !lit->value || *lit->value > UINT32_MAX) return false;
   position = static_cast<uint32_t>(*lit->value);
   return true;
@@ -56,9 +54,9 @@ Status rewrite_integer_shorthand(const Token& lit, const IntLiteral& value, Toke
 
 // `.0.1` reaches us as `.` and the float `0.1`: splits it into two positions.
 bool rewrite_float_shorthand(const Token& lit, TokenStream& out) {
-  const std::string_view text = lit.text;
+  const StringView text = lit.text;
   const size_t dot = text.find('.');
-  if (dot == std::string_view::npos || text.find('.', dot + 1) != std::string_view::npos) return false;
+  if (dot == StringView::npos || text.find('.', dot + 1) != StringView::npos) return false;
   uint32_t first = 0;
   uint32_t second = 0;
   if (!small_position(text.substr(0, dot), first) || !small_position(text.substr(dot + 1), second)) return false;
@@ -84,7 +82,7 @@ Status rewrite_shorthand(const Token* next, TokenStream& out, bool& rewritten) {
     return Status::success();
   }
   if (!next->is_literal()) return Status::success();
-  if (std::optional<IntLiteral> value = int_literal(next->text)) {
+  if (Optional<IntLiteral> value = int_literal(next->text)) {
     rewritten = true;
     return rewrite_integer_shorthand(*next, *value, out);
   }
@@ -102,8 +100,8 @@ Status parse_token_expr(Cursor input, bool begin_expr, TokenStream& out) {
   // For each group being copied, innermost last: where its contents end in
   // `ts`, and the handle of its copy in `out` (streams stay far below 2^32
   // tokens).
-  std::vector<uint32_t> ends;
-  std::vector<uint32_t> copies;
+  Vector<uint32_t> ends;
+  Vector<uint32_t> copies;
   uint32_t i = input.pos();
   for (;;) {
     const uint32_t end = ends.empty() ? input.end() : ends.back();
@@ -154,12 +152,12 @@ namespace {
 
 // The helper attributes, by the one identifier of their path.
 enum class Helper : uint8_t { Error, Source, Backtrace, From, None };
-constexpr std::string_view kHelperNames[] = {"error", "source", "backtrace", "from"};
+constexpr StringView kHelperNames[] = {"error", "source", "backtrace", "from"};
 
 Helper helper_of(const TokenStream& ts, const Attribute& attr) {
   if (attr.path.size() != 1) return Helper::None;
   const Token& ident = ts[attr.path.begin];
-  for (size_t i = 0; i < std::size(kHelperNames); ++i) {
+  for (size_t i = 0; i < array_size(kHelperNames); ++i) {
     if (ident.is_ident(kHelperNames[i])) return static_cast<Helper>(i);
   }
   return Helper::None;
@@ -195,7 +193,7 @@ Status record_attribute(const TokenStream& ts, const Attribute& attr, Attrs& att
 
 }  // namespace
 
-Status get(const TokenStream& ts, const std::vector<Attribute>& attributes, Attrs& attrs) {
+Status get(const TokenStream& ts, const Vector<Attribute>& attributes, Attrs& attrs) {
   for (const Attribute& attr : attributes) QUARVEL_TRY(record_attribute(ts, attr, attrs));
   return Status::success();
 }
@@ -242,7 +240,7 @@ Status parse_display(Attrs& attrs, const TokenStream& ts, const Attribute& attri
   display.attribute = &attribute;
   display.format = format;
   display.needs_format_args = !args.empty();
-  display.args = std::move(args);
+  display.args = move(args);
   return Status::success();
 }
 
@@ -284,7 +282,7 @@ void display_to_tokens(const Display& display, TokenStream& out) {
 
 namespace {
 
-constexpr std::string_view kTraitNames[] = {
+constexpr StringView kTraitNames[] = {
     "Debug", "Display", "Octal", "LowerHex", "UpperHex", "Pointer", "Binary", "LowerExp", "UpperExp",
 };
 

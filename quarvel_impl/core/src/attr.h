@@ -3,11 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <utility>
-#include <vector>
 
 #include "compile_error.h"
+#include "containers.h"
 #include "syntax/cursor.h"
 #include "syntax/tree.h"
 
@@ -29,16 +27,16 @@ struct Display {
   TokenStream args;  // everything after the literal, shorthands rewritten
   bool needs_format_args = false;
   bool uses_as_display = false;
-  std::vector<std::pair<uint32_t, Trait>> bound_uses;  // (field position, trait), sorted, no duplicates
+  Vector<Pair<uint32_t, Trait>> bound_uses;  // (field position, trait), sorted, no duplicates
 };
 
 // The recognised helper attributes of one attribute list.
 struct Attrs {
-  std::optional<Display> display;
+  Optional<Display> display;
   const Attribute* source = nullptr;
   const Attribute* backtrace = nullptr;
   const Attribute* from = nullptr;
-  std::optional<TransparentAttr> transparent;
+  Optional<TransparentAttr> transparent;
 
   // The display's format literal span, else the transparent keyword span,
   // else `fallback`.
@@ -47,7 +45,7 @@ struct Attrs {
 
 // Reads one attribute list in order into `attrs`; the first malformed
 // attribute fails.
-Status get(const TokenStream& ts, const std::vector<Attribute>& attributes, Attrs& attrs);
+Status get(const TokenStream& ts, const Vector<Attribute>& attributes, Attrs& attrs);
 
 // Parses the arguments of one `#[error(...)]` into `attrs`.
 Status parse_error_attribute(Attrs& attrs, const TokenStream& ts, const Attribute& attribute);

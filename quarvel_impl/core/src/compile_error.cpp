@@ -1,26 +1,25 @@
 #include "compile_error.h"
-
-#include <optional>
+#include "containers.h"
 
 #include "syntax/literal.h"
 
 namespace quarvel {
 
-CompileError CompileError::at(Span span, std::string message) {
-  return CompileError(new ErrorEntry{std::move(message), span, span});
+CompileError CompileError::at(Span span, String message) {
+  return CompileError(new ErrorEntry{move(message), span, span});
 }
 
-CompileError CompileError::spanning(const TokenStream& ts, TokenRange range, std::string message) {
-  if (range.empty() || range.end > ts.size()) return at(Span::call_site(), std::move(message));
+CompileError CompileError::spanning(const TokenStream& ts, TokenRange range, String message) {
+  if (range.empty() || range.end > ts.size()) return at(Span::call_site(), move(message));
   Span start = ts[range.begin].span;
   Span end = ts[last_tree(ts, range)].span;
-  return CompileError(new ErrorEntry{std::move(message), start, end});
+  return CompileError(new ErrorEntry{move(message), start, end});
 }
 
-CompileError CompileError::at(Span span, const char* message) { return at(span, std::string(message)); }
+CompileError CompileError::at(Span span, const char* message) { return at(span, String(message)); }
 
 CompileError CompileError::spanning(const TokenStream& ts, TokenRange range, const char* message) {
-  return spanning(ts, range, std::string(message));
+  return spanning(ts, range, String(message));
 }
 
 CompileError::CompileError(const CompileError& other)
@@ -29,7 +28,7 @@ CompileError::CompileError(const CompileError& other)
 CompileError& CompileError::operator=(const CompileError& other) {
   if (this != &other) {
     CompileError copy(other);
-    *this = std::move(copy);
+    *this = move(copy);
   }
   return *this;
 }
@@ -48,7 +47,7 @@ void CompileError::release() {
   entry_ = nullptr;
 }
 
-void ErrorSlot::throw_missing() { throw std::bad_optional_access(); }
+void ErrorSlot::throw_missing() { buffer::throw_missing_value(); }
 
 void render_compile_error(const CompileError& error, TokenStream& out) {
   for (const ErrorEntry& entry : error.entries()) {

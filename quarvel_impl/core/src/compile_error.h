@@ -2,20 +2,19 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
-#include <utility>
 
+#include "containers.h"
 #include "syntax/token.h"
 
 namespace quarvel {
 
 struct ErrorEntry {
-  std::string message;
+  String message;
   Span start_span;
   Span end_span;
 };
 
-// The entries of a CompileError, read like a const std::vector of them.
+// The entries of a CompileError, read like a const Vector of them.
 class ErrorEntries {
  public:
   ErrorEntries(const ErrorEntry* begin, const ErrorEntry* end) : begin_(begin), end_(end) {}
@@ -38,10 +37,10 @@ class ErrorEntries {
 class CompileError {
  public:
   // An entry at one span.
-  static CompileError at(Span span, std::string message);
+  static CompileError at(Span span, String message);
   // An entry from the first to the last top-level tree of `range` in `ts`
   // (the call site for an empty range).
-  static CompileError spanning(const TokenStream& ts, TokenRange range, std::string message);
+  static CompileError spanning(const TokenStream& ts, TokenRange range, String message);
   // The same for a message that is a literal: the string is then built
   // here rather than at each of the many places that raise an error.
   static CompileError at(Span span, const char* message);
@@ -57,7 +56,7 @@ class CompileError {
 
   // Empty for an error whose entry was moved away.
   ErrorEntries entries() const { return {entry_, entry_ ? entry_ + 1 : entry_}; }
-  const std::string& message() const { return entry_->message; }
+  const String& message() const { return entry_->message; }
 
  private:
   friend class ErrorSlot;
@@ -79,7 +78,7 @@ void render_compile_error(const CompileError& error, TokenStream& out);
 class ErrorSlot {
  public:
   ErrorSlot() = default;
-  explicit ErrorSlot(CompileError error) : error_(std::move(error)) {}
+  explicit ErrorSlot(CompileError error) : error_(quarvel::move(error)) {}
 
   bool empty() const { return error_.entry_ == nullptr; }
   // The error; throws when there is none (the C entry catches).
@@ -107,10 +106,10 @@ class ErrorSlot {
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T&& value) : value_(std::move(value)) {}            // NOLINT: implicit by design
-  Result(const T& value) : value_(value) {}                  // NOLINT: implicit by design
-  Result(CompileError error) : error_(std::move(error)) {}   // NOLINT: implicit by design
-  Result(ErrorSlot&& failed) : error_(std::move(failed)) {}  // NOLINT: the error of another result
+  Result(T&& value) : value_(quarvel::move(value)) {}            // NOLINT: implicit by design
+  Result(const T& value) : value_(value) {}                      // NOLINT: implicit by design
+  Result(CompileError error) : error_(quarvel::move(error)) {}   // NOLINT: implicit by design
+  Result(ErrorSlot&& failed) : error_(quarvel::move(failed)) {}  // NOLINT: the error of another result
 
   bool ok() const { return error_.empty(); }
   explicit operator bool() const { return ok(); }
@@ -124,12 +123,12 @@ class [[nodiscard]] Result {
   }
   T&& value() && {
     error_.require_empty();
-    return std::move(value_);
+    return quarvel::move(value_);
   }
   CompileError& error() & { return error_.get(); }
-  CompileError&& error() && { return std::move(error_.get()); }
+  CompileError&& error() && { return quarvel::move(error_.get()); }
   // Hands the error on to another Status or Result (see QUARVEL_TRY).
-  ErrorSlot&& take_error() && { return std::move(error_); }
+  ErrorSlot&& take_error() && { return quarvel::move(error_); }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
   T* operator->() { return &value(); }
@@ -144,16 +143,16 @@ class [[nodiscard]] Result {
 class [[nodiscard]] Status {
  public:
   Status() = default;
-  Status(CompileError error) : error_(std::move(error)) {}   // NOLINT: implicit by design
-  Status(ErrorSlot&& failed) : error_(std::move(failed)) {}  // NOLINT: the error of another result
+  Status(CompileError error) : error_(quarvel::move(error)) {}   // NOLINT: implicit by design
+  Status(ErrorSlot&& failed) : error_(quarvel::move(failed)) {}  // NOLINT: the error of another result
   static Status success() { return Status(); }
 
   bool ok() const { return error_.empty(); }
   explicit operator bool() const { return ok(); }
   CompileError& error() & { return error_.get(); }
-  CompileError&& error() && { return std::move(error_.get()); }
+  CompileError&& error() && { return quarvel::move(error_.get()); }
   // Hands the error on to another Status or Result (see QUARVEL_TRY).
-  ErrorSlot&& take_error() && { return std::move(error_); }
+  ErrorSlot&& take_error() && { return quarvel::move(error_); }
 
  private:
   ErrorSlot error_;
@@ -162,8 +161,8 @@ class [[nodiscard]] Status {
 }  // namespace quarvel
 
 // Returns the error of a failed Status or Result from the enclosing function.
-#define QUARVEL_TRY(expr)                                                              \
-  do {                                                                                 \
-    auto quarvel_try_result_ = (expr);                                                 \
-    if (!quarvel_try_result_.ok()) return std::move(quarvel_try_result_).take_error(); \
+#define QUARVEL_TRY(expr)                                                                  \
+  do {                                                                                     \
+    auto quarvel_try_result_ = (expr);                                                     \
+    if (!quarvel_try_result_.ok()) return quarvel::move(quarvel_try_result_).take_error(); \
   } while (0)

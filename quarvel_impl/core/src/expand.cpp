@@ -1,4 +1,5 @@
 #include "expand.h"
+#include "containers.h"
 
 namespace quarvel {
 
@@ -7,9 +8,9 @@ namespace quarvel {
 TokenStream derive(const ParsedDecl& node) {
   Input input;
   Status read = Input::from_parsed(node, input);
-  if (!read) return fallback(node, std::move(read).error());
+  if (!read) return fallback(node, move(read).error());
   Status valid = input.validate();
-  if (!valid) return fallback(node, std::move(valid).error(), &input);
+  if (!valid) return fallback(node, move(valid).error(), &input);
   return input.kind == Input::Kind::Struct ? impl_struct(input.struct_item) : impl_enum(input.enum_item);
 }
 

@@ -2,8 +2,7 @@
 // the generators for structs and enums with their shared helpers.
 #pragma once
 
-#include <optional>
-#include <vector>
+#include "containers.h"
 
 #include "ast.h"
 #include "compile_error.h"
@@ -34,13 +33,13 @@ void from_impl(const FromImpl& impl, TokenStream& out);
 TokenStream impl_enum(const Enum& input);
 // The `From` impls of the variants of `input` at the given indices, as
 // impl_enum writes them.
-void enum_from_impls(const Enum& input, const std::vector<uint32_t>& variants, TokenStream& out);
+void enum_from_impls(const Enum& input, const Vector<uint32_t>& variants, TokenStream& out);
 
 // Helpers shared by the generators. Each appends to `out`.
 const Type* type_parameter_of_option(const TokenStream& ts, const Type& written);
 void unoptional_type(const TokenStream& ts, const Type& ty, TokenStream& out);
 void use_as_display(bool uses_as_display, TokenStream& out);
-void fields_pat(const std::vector<Field>& fields, TokenStream& out);
+void fields_pat(const Vector<Field>& fields, TokenStream& out);
 void from_initializer(const Field& from_field, const Field* backtrace_field, TokenStream& out);
 
 // Small token conversions used by both generators.
@@ -51,9 +50,8 @@ bool field_is_option(const Field& field);
 void insert_self_bounds(InferredBounds& error_bounds);
 // Inserts the bound that the `source` method needs on a generic field type:
 // the transparent field's `Error`, or the source field's `Error + 'static`.
-void insert_source_bound(const Attrs& attrs, const std::vector<Field>& fields, InferredBounds& error_bounds);
+void insert_source_bound(const Attrs& attrs, const Vector<Field>& fields, InferredBounds& error_bounds);
 // Inserts `trait` for the field at `index` (if any) when its type is generic.
-void insert_display_bound(const std::vector<Field>& fields, uint32_t index, Trait trait,
-                          InferredBounds& display_bounds);
+void insert_display_bound(const Vector<Field>& fields, uint32_t index, Trait trait, InferredBounds& display_bounds);
 
 }  // namespace quarvel

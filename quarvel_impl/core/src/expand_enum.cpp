@@ -1,5 +1,5 @@
-#include <string>
 
+#include "containers.h"
 #include "expand.h"
 #include "generics.h"
 #include "prop.h"
@@ -273,7 +273,7 @@ void from_impls(const EnumItem& item, TokenStream& out) {
 }  // namespace enum_parts
 }  // namespace
 
-void enum_from_impls(const Enum& input, const std::vector<uint32_t>& variants, TokenStream& out) {
+void enum_from_impls(const Enum& input, const Vector<uint32_t>& variants, TokenStream& out) {
   const SplitGenerics split = split_for_impl(input.tokens(), *input.generics);
   for (const uint32_t index : variants) enum_parts::variant_from_impl(split, input, input.variants[index], out);
 }

@@ -1,5 +1,5 @@
-#include <string>
 
+#include "containers.h"
 #include "expand.h"
 #include "prop.h"
 #include "span.h"
@@ -45,7 +45,7 @@ bool field_is_option(const Field& field) {
 }
 
 // `{ a , b }` or `( _0 , _1 )`: one binding per field, at its member.
-void fields_pat(const std::vector<Field>& fields, TokenStream& out) {
+void fields_pat(const Vector<Field>& fields, TokenStream& out) {
   const bool tuple = !fields.empty() && !fields.front().member.is_named();
   const size_t group = out.open_group(tuple ? Delimiter::Parenthesis : Delimiter::Brace, Span::call_site());
   for (size_t i = 0; i < fields.size(); ++i) {
@@ -112,7 +112,7 @@ void from_impl(const FromImpl& impl, TokenStream& out) {
          {"from_body", from_body, impl}});
 }
 
-void insert_source_bound(const Attrs& attrs, const std::vector<Field>& fields, InferredBounds& error_bounds) {
+void insert_source_bound(const Attrs& attrs, const Vector<Field>& fields, InferredBounds& error_bounds) {
   static constexpr auto kErrorBound = QUARVEL_TEMPLATE("::core::error::Error");
   static constexpr auto kErrorStaticBound = QUARVEL_TEMPLATE("::core::error::Error + 'static");
   const bool transparent = attrs.transparent && !fields.empty();
@@ -126,8 +126,7 @@ void insert_source_bound(const Attrs& attrs, const std::vector<Field>& fields, I
   error_bounds.insert(ty, bound);
 }
 
-void insert_display_bound(const std::vector<Field>& fields, uint32_t index, Trait trait,
-                          InferredBounds& display_bounds) {
+void insert_display_bound(const Vector<Field>& fields, uint32_t index, Trait trait, InferredBounds& display_bounds) {
   if (index >= fields.size()) return;
   const Field& field = fields[index];
   if (field.mentions_type_param) display_bounds.insert(field_type_tokens(field), trait_tokens(trait));

@@ -1,10 +1,8 @@
 #include "fmt.h"
 
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <utility>
 
+#include "containers.h"
 #include "scan_expr.h"
 #include "span.h"
 #include "syntax/literal.h"
@@ -17,22 +15,22 @@ namespace {
 
 // The length of the identifier character at `pos`, or 0 when there is none.
 // As in Rust identifiers, the first is `_` or XID_Start, the others XID_Continue.
-size_t ident_char_length(std::string_view text, size_t pos, bool first) {
+size_t ident_char_length(StringView text, size_t pos, bool first) {
   const Utf8Char c = decode_utf8(text, pos);
   if (c.length == 0) return 0;
   const bool allowed = first ? c.code == '_' || is_xid_start(c.code) : is_xid_continue(c.code);
   return allowed ? c.length : 0;
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool starts_with(StringView text, StringView prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // Whether the text taken for a placeholder name reads as one identifier.
 // Keywords and raw identifiers are fine; a lone `r#`, `r#` before a digit
 // and the words that have no raw form are not.
-bool is_identifier_text(std::string_view text) {
+bool is_identifier_text(StringView text) {
   if (text.empty() || is_ascii_digit(text[0])) return false;
   if (!starts_with(text, "r#")) return true;
-  std::string_view name = text.substr(2);
+  StringView name = text.substr(2);
   if (name.empty() || is_ascii_digit(name[0])) return false;
   static constexpr const char* kWithoutRawForm[] = {"_", "self", "Self", "super", "crate"};
   for (const char* word : kWithoutRawForm) {
@@ -42,7 +40,7 @@ bool is_identifier_text(std::string_view text) {
 }
 
 // The formatting trait that a format spec (`:?`, `:#x`, ...) selects.
-Trait trait_of_spec(std::string_view spec) {
+Trait trait_of_spec(StringView spec) {
   if (spec.empty()) return Trait::Display;
   switch (spec.back()) {
     case '?': return Trait::Debug;
@@ -61,7 +59,7 @@ Trait trait_of_spec(std::string_view spec) {
 // name (a binary search; the first field of a name only).
 class FieldLookup {
  public:
-  explicit FieldLookup(const std::vector<Field>& fields) : fields_(fields) {
+  explicit FieldLookup(const Vector<Field>& fields) : fields_(fields) {
     for (size_t i = 0; i < fields.size(); ++i) {
       if (!fields[i].member.is_named()) continue;
       const size_t at = name_slot(name_at(i));
@@ -70,17 +68,17 @@ class FieldLookup {
     }
   }
 
-  std::optional<uint32_t> find_name(std::string_view name) const {
+  Optional<uint32_t> find_name(StringView name) const {
     const size_t at = name_slot(name);
-    if (at == by_name_.size() || name_at(by_name_[at]) != name) return std::nullopt;
+    if (at == by_name_.size() || name_at(by_name_[at]) != name) return nullopt;
     return by_name_[at];
   }
 
  private:
-  std::string_view name_at(size_t position) const { return fields_[position].member.ident.text.view(); }
+  StringView name_at(size_t position) const { return fields_[position].member.ident.text.view(); }
 
   // The first entry whose name is not less than `name`.
-  size_t name_slot(std::string_view name) const {
+  size_t name_slot(StringView name) const {
     size_t low = 0;
     size_t high = by_name_.size();
     while (low < high) {
@@ -94,8 +92,8 @@ class FieldLookup {
     return low;
   }
 
-  const std::vector<Field>& fields_;
-  std::vector<uint32_t> by_name_;  // positions of named fields, sorted by name
+  const Vector<Field>& fields_;
+  Vector<uint32_t> by_name_;  // positions of named fields, sorted by name
 };
 
 // The names that the display's own arguments bind (`name = value`).
@@ -116,17 +114,17 @@ constexpr size_t kArgumentTokensPerDisplay = 32;
 
 // What a placeholder name refers to once it has been read.
 struct PlaceholderName {
-  std::string local;                 // the generated fmt function's variable
-  std::optional<uint32_t> position;  // the field's position, when it names one
+  String local;                 // the generated fmt function's variable
+  Optional<uint32_t> position;  // the field's position, when it names one
 };
 
 // Whether use `a` sorts before use `b`: by field position, then by trait.
-bool use_precedes(const std::pair<uint32_t, Trait>& a, const std::pair<uint32_t, Trait>& b) {
+bool use_precedes(const Pair<uint32_t, Trait>& a, const Pair<uint32_t, Trait>& b) {
   return a.first < b.first || (a.first == b.first && a.second < b.second);
 }
 
 // Adds `use` to a sorted, duplicate-free list of (field position, trait).
-void insert_use(std::vector<std::pair<uint32_t, Trait>>& uses, std::pair<uint32_t, Trait> use) {
+void insert_use(Vector<Pair<uint32_t, Trait>>& uses, Pair<uint32_t, Trait> use) {
   size_t at = uses.size();
   while (at > 0 && use_precedes(use, uses[at - 1])) --at;  // placeholders mostly come in field order
   if (at > 0 && !use_precedes(uses[at - 1], use)) return;  // recorded already
@@ -143,7 +141,7 @@ enum class BindingForm : uint8_t { Plain, Adapter };
 // string is malformed in a way the rewrite cannot follow.
 class ShorthandRewrite {
  public:
-  ShorthandRewrite(Display& display, const std::vector<Field>& fields)
+  ShorthandRewrite(Display& display, const Vector<Field>& fields)
       : display_(display),
         fields_(fields),
         fields_by_member_(fields),
@@ -154,11 +152,11 @@ class ShorthandRewrite {
     new_args_.append(display.args);
   }
 
-  bool run(std::string_view remaining) {
-    if (remaining.find('}') != std::string_view::npos) display_.needs_format_args = true;
+  bool run(StringView remaining) {
+    if (remaining.find('}') != StringView::npos) display_.needs_format_args = true;
     for (;;) {
       size_t open = remaining.find('{');
-      if (open == std::string_view::npos) {
+      if (open == StringView::npos) {
         output_.append(remaining);
         return true;
       }
@@ -179,17 +177,17 @@ class ShorthandRewrite {
   void complete() {
     display_.format.text = string_literal(output_);
     display_.format.origin = kNoOrigin;
-    display_.args = std::move(new_args_);
+    display_.args = move(new_args_);
     display_.uses_as_display = adapter_;
     display_.bound_uses.swap(uses_);
   }
 
  private:
   // Handles the text right after a single `{`; false to stop the rewrite.
-  bool placeholder(std::string_view& remaining) {
+  bool placeholder(StringView& remaining) {
     PlaceholderName name;
     if (is_ascii_digit(remaining[0])) {
-      std::string_view digits = take_int(remaining);
+      StringView digits = take_int(remaining);
       uint64_t index = 0;  // the digits as an unsigned 32-bit number; leading zeros are fine
       for (char digit : digits) {
         index = index * 10 + static_cast<uint64_t>(digit - '0');
@@ -206,7 +204,7 @@ class ShorthandRewrite {
       name.local += '_';
       name.local += unsuffixed_int(index);
     } else if (ident_char_length(remaining, 0, true) != 0) {
-      std::string_view ident = take_ident(remaining);
+      StringView ident = take_ident(remaining);
       if (!is_identifier_text(ident)) return false;
       name.local.append(ident.data(), ident.size());
       name.position = fields_by_member_.find_name(ident);
@@ -217,7 +215,7 @@ class ShorthandRewrite {
     if (name.position) {
       // The trait asked for by the format spec between the name and the `}`.
       const size_t close = remaining.find('}');
-      if (close == std::string_view::npos) return false;
+      if (close == StringView::npos) return false;
       const Trait trait = trait_of_spec(remaining.substr(0, close));
       insert_use(uses_, {*name.position, trait});
       if (trait == Trait::Display) form = BindingForm::Adapter;
@@ -232,7 +230,7 @@ class ShorthandRewrite {
   // one that needs the other form binds a second name. A name the user
   // binds is never bound again.
   void bind(const PlaceholderName& name, BindingForm form) {
-    std::string binding = name.local;
+    String binding = name.local;
     if (starts_with(binding, "r#")) binding[1] = '_';  // `r#type` binds `r_type`
     const BindingForm other = form == BindingForm::Plain ? BindingForm::Adapter : BindingForm::Plain;
     if (first_bound_as(other).contains(binding)) {
@@ -252,7 +250,7 @@ class ShorthandRewrite {
   StringSet& first_bound_as(BindingForm form) { return form == BindingForm::Adapter ? first_adapter_ : first_plain_; }
 
   // `, binding = local`, with `.as_display()` for the adapter form.
-  void append_binding(const std::string& binding, const PlaceholderName& name, BindingForm form) {
+  void append_binding(const String& binding, const PlaceholderName& name, BindingForm form) {
     static constexpr auto kComma = QUARVEL_TEMPLATE(",");
     static constexpr auto kBinding = QUARVEL_TEMPLATE("#binding = #local");
     static constexpr auto kAsDisplay = QUARVEL_TEMPLATE(". as_display ()");
@@ -281,21 +279,21 @@ class ShorthandRewrite {
   // `#[error("{indx}")]` into `#[error(index)]`). The fmt function's own
   // `_0`, `_1`, ... stay visible: they resolve as the tuple bindings do.
   Span local_span(const PlaceholderName& name) const {
-    const std::string& local = name.local;
+    const String& local = name.local;
     bool positional = local.size() >= 2 && local[0] == '_';  // `_0`, `_1`, ...
     for (size_t i = 1; positional && i < local.size(); ++i) positional = is_ascii_digit(local[i]);
     return positional ? literal_span_.location_only() : literal_span_.mixed_site_resolution();
   }
 
   Display& display_;
-  const std::vector<Field>& fields_;
+  const Vector<Field>& fields_;
   FieldLookup fields_by_member_;
   StringSet bound_names_;
   Span literal_span_;
-  std::string output_;
+  String output_;
   TokenStream new_args_;
   bool trailing_comma_ = false;
-  std::vector<std::pair<uint32_t, Trait>> uses_;  // sorted, no duplicates
+  Vector<Pair<uint32_t, Trait>> uses_;  // sorted, no duplicates
   // The names bound under their own name, by the form of that first binding.
   StringSet first_plain_;
   StringSet first_adapter_;
@@ -317,22 +315,22 @@ bool take_argument_name(Cursor& input, FmtArguments& found) {
 
 }  // namespace
 
-std::string_view take_int(std::string_view& remaining) {
+StringView take_int(StringView& remaining) {
   size_t end = 0;
   while (end < remaining.size() && is_ascii_digit(remaining[end])) ++end;
-  std::string_view digits = remaining.substr(0, end);
+  StringView digits = remaining.substr(0, end);
   remaining.remove_prefix(end);
   return digits;
 }
 
-std::string_view take_ident(std::string_view& remaining) {
+StringView take_ident(StringView& remaining) {
   size_t end = starts_with(remaining, "r#") ? 2 : 0;
   while (end < remaining.size()) {
     const size_t length = ident_char_length(remaining, end, false);
     if (length == 0) break;
     end += length;
   }
-  std::string_view ident = remaining.substr(0, end);
+  StringView ident = remaining.substr(0, end);
   remaining.remove_prefix(end);
   return ident;
 }
@@ -342,7 +340,7 @@ namespace {
 // The `.name` shorthands of the arguments (their rewrite marks them with a
 // location-only span) become uses of the named field's local, which resolve
 // as its binding does. Names that are not fields stay the user's tokens.
-void resolve_field_shorthands(TokenStream& args, const std::vector<Field>& fields) {
+void resolve_field_shorthands(TokenStream& args, const Vector<Field>& fields) {
   for (size_t i = 0; i < args.size(); ++i) {
     const Token& t = args[i];
     if (!t.is_ident() || !t.span.is_location_only()) continue;
@@ -358,9 +356,9 @@ void resolve_field_shorthands(TokenStream& args, const std::vector<Field>& field
 
 }  // namespace
 
-void expand_shorthand(Display& display, const std::vector<Field>& fields) {
+void expand_shorthand(Display& display, const Vector<Field>& fields) {
   resolve_field_shorthands(display.args, fields);
-  std::optional<std::string> value = string_literal_value(display.format.text);
+  Optional<String> value = string_literal_value(display.format.text);
   if (!value) return;
   ShorthandRewrite rewrite(display, fields);
   if (rewrite.run(*value)) rewrite.complete();

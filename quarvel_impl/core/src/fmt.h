@@ -1,9 +1,7 @@
 // Display format strings: field shorthands and explicit named arguments.
 #pragma once
 
-#include <string>
-#include <string_view>
-#include <vector>
+#include "containers.h"
 
 #include "ast.h"
 #include "string_set.h"
@@ -13,13 +11,13 @@ namespace quarvel {
 
 // Rewrites `{name}` and `{0}` placeholders into named arguments bound to the
 // field locals, and fills in the display's derived fields. Never fails.
-void expand_shorthand(Display& display, const std::vector<Field>& fields);
+void expand_shorthand(Display& display, const Vector<Field>& fields);
 
 // Takes the run of ASCII digits at the front of `remaining`.
-std::string_view take_int(std::string_view& remaining);
+StringView take_int(StringView& remaining);
 // Takes `r#` (if present) and the run of identifier characters (XID_Continue,
 // as in Rust identifiers).
-std::string_view take_ident(std::string_view& remaining);
+StringView take_ident(StringView& remaining);
 
 // The names that display arguments bind explicitly (`name = value`).
 struct FmtArguments {

@@ -3,10 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
 
+#include "containers.h"
 #include "string_set.h"
 #include "syntax/tree.h"
 
@@ -36,21 +34,21 @@ class InferredBounds {
  private:
   // The entry of the type, added when it is new.
   uint32_t entry_for(const TokenStream& ty);
-  std::string_view type_text(size_t entry) const;
+  StringView type_text(size_t entry) const;
 
   // The types and the bounds live in one stream, each a range of it, and
   // every list is a flat array of indices: plain arrays of types the core
   // uses anyway cost no code of their own.
-  TokenStream tokens_;                    // each type, then each of its new bounds, as inserted
-  std::vector<TokenRange> types_;         // per entry, in insertion order
-  std::string type_texts_;                // the entries' type texts one after another
-  std::vector<uint32_t> type_text_ends_;  // per entry, where its text ends in type_texts_
-  std::vector<uint32_t> by_text_;         // entry indices, sorted by type text
-  std::vector<uint32_t> first_bounds_;    // per entry, its first bound in bounds_
-  std::vector<uint32_t> last_bounds_;     // per entry, its latest bound in bounds_
-  std::vector<TokenRange> bounds_;        // in insertion order
-  std::vector<uint32_t> next_bounds_;     // per bound, the next of the same entry (0: none)
-  StringSet bound_keys_;                  // the entry index in hex, then the bound text
+  TokenStream tokens_;               // each type, then each of its new bounds, as inserted
+  Vector<TokenRange> types_;         // per entry, in insertion order
+  String type_texts_;                // the entries' type texts one after another
+  Vector<uint32_t> type_text_ends_;  // per entry, where its text ends in type_texts_
+  Vector<uint32_t> by_text_;         // entry indices, sorted by type text
+  Vector<uint32_t> first_bounds_;    // per entry, its first bound in bounds_
+  Vector<uint32_t> last_bounds_;     // per entry, its latest bound in bounds_
+  Vector<TokenRange> bounds_;        // in insertion order
+  Vector<uint32_t> next_bounds_;     // per bound, the next of the same entry (0: none)
+  StringSet bound_keys_;             // the entry index in hex, then the bound text
 };
 
 // An item's generics as they appear in an impl header.

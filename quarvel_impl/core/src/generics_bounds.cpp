@@ -1,3 +1,4 @@
+#include "containers.h"
 #include "generics.h"
 
 #include "syntax/printer.h"
@@ -15,13 +16,13 @@ TokenRange append_range(TokenStream& to, const TokenStream& from) {
 
 }  // namespace
 
-std::string_view InferredBounds::type_text(size_t entry) const {
+StringView InferredBounds::type_text(size_t entry) const {
   const uint32_t begin = entry == 0 ? 0 : type_text_ends_[entry - 1];
-  return std::string_view(type_texts_).substr(begin, type_text_ends_[entry] - begin);
+  return StringView(type_texts_).substr(begin, type_text_ends_[entry] - begin);
 }
 
 uint32_t InferredBounds::entry_for(const TokenStream& ty) {
-  const std::string text = to_text(ty);
+  const String text = to_text(ty);
   // The first entry whose type text is not less than `text`.
   size_t low = 0;
   size_t high = by_text_.size();
@@ -49,7 +50,7 @@ uint32_t InferredBounds::entry_for(const TokenStream& ty) {
 void InferredBounds::insert(const TokenStream& ty, const TokenStream& bound) {
   const uint32_t entry = entry_for(ty);
   // The entry's index in eight hex digits, then the bound's text.
-  std::string key(8, '0');
+  String key(8, '0');
   for (size_t i = 0; i < 8; ++i) key[i] = "0123456789abcdef"[(entry >> (28 - 4 * i)) & 0xF];
   key += to_text(bound);
   if (!bound_keys_.insert(key)) return;

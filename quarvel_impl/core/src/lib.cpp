@@ -1,9 +1,9 @@
 #include "lib.h"
 
 #include <cstdlib>
-#include <optional>
 
 #include "compile_error.h"
+#include "containers.h"
 #include "expand.h"
 #include "syntax/parser.h"
 #include "wire.h"
@@ -27,7 +27,7 @@ extern "C" int32_t quarvel_derive_error(const uint8_t* input, size_t input_len, 
   *output = nullptr;
   *output_len = 0;
   try {
-    std::optional<quarvel::TokenStream> tokens = quarvel::decode_input(input, input_len);
+    quarvel::Optional<quarvel::TokenStream> tokens = quarvel::decode_input(input, input_len);
     if (!tokens) return QUARVEL_BAD_INPUT;
     const quarvel::TokenStream result = quarvel::derive_error(*tokens);
     *output = quarvel::encode_output_malloc(result, *tokens, *output_len);

@@ -1,11 +1,12 @@
 #include "prop.h"
+#include "containers.h"
 
 #include "span.h"
 
 namespace quarvel {
 
 // Not `r#source`, and never a tuple field.
-const Field* source_field(const std::vector<Field>& fields) {
+const Field* source_field(const Vector<Field>& fields) {
   for (const Field& field : fields) {
     if (field.attrs.from != nullptr || field.attrs.source != nullptr) return &field;
   }

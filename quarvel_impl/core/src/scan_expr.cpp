@@ -1,9 +1,8 @@
 #include "scan_expr.h"
 
 #include <cstdint>
-#include <string_view>
-#include <utility>
 
+#include "containers.h"
 #include "syntax/parser.h"
 
 namespace quarvel {
@@ -404,7 +403,7 @@ Outcome take_if(Cursor& c, bool hit, unsigned count = 1) {
 // nothing, so that no table can spin in place.
 Outcome required(const Cursor& c, uint32_t before, ErrorSlot&& failed, Status& error) {
   if (!failed.empty()) {
-    error = Status(std::move(failed));
+    error = Status(move(failed));
     return Outcome::Failed;
   }
   if (c.pos() == before) {

@@ -2,15 +2,17 @@
 
 #include <new>
 
+#include "containers.h"
+
 namespace quarvel {
 
-std::string_view StringSet::operator[](size_t i) const {
+StringView StringSet::operator[](size_t i) const {
   const uint32_t item = sorted_[i];
   const uint32_t begin = item == 0 ? 0 : ends_[item - 1];
-  return std::string_view(bytes_).substr(begin, ends_[item] - begin);
+  return StringView(bytes_).substr(begin, ends_[item] - begin);
 }
 
-size_t StringSet::lower_bound(std::string_view s) const {
+size_t StringSet::lower_bound(StringView s) const {
   size_t low = 0;
   size_t high = sorted_.size();
   while (low < high) {
@@ -24,7 +26,7 @@ size_t StringSet::lower_bound(std::string_view s) const {
   return low;
 }
 
-bool StringSet::insert(std::string_view s) {
+bool StringSet::insert(StringView s) {
   const size_t at = lower_bound(s);
   if (at < sorted_.size() && (*this)[at] == s) return false;
   // Offsets are kept in 32 bits; more text fails like an allocation (the C
@@ -38,7 +40,7 @@ bool StringSet::insert(std::string_view s) {
   return true;
 }
 
-bool StringSet::contains(std::string_view s) const {
+bool StringSet::contains(StringView s) const {
   const size_t at = lower_bound(s);
   return at < sorted_.size() && (*this)[at] == s;
 }

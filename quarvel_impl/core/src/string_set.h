@@ -7,33 +7,32 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <string>
-#include <string_view>
-#include <vector>
+
+#include "containers.h"
 
 namespace quarvel {
 
 class StringSet {
  public:
   StringSet() = default;
-  StringSet(std::initializer_list<std::string_view> items) {
-    for (std::string_view s : items) insert(s);
+  StringSet(std::initializer_list<StringView> items) {
+    for (StringView s : items) insert(s);
   }
 
   // Adds `s`; false when it was there already.
-  bool insert(std::string_view s);
-  bool contains(std::string_view s) const;
+  bool insert(StringView s);
+  bool contains(StringView s) const;
 
   bool empty() const { return ends_.empty(); }
   size_t size() const { return ends_.size(); }
   // The i-th item in sorted order.
-  std::string_view operator[](size_t i) const;
+  StringView operator[](size_t i) const;
 
   // Visits the items in sorted order, as string views.
   class const_iterator {
    public:
     const_iterator(const StringSet& set, size_t i) : set_(&set), i_(i) {}
-    std::string_view operator*() const { return (*set_)[i_]; }
+    StringView operator*() const { return (*set_)[i_]; }
     const_iterator& operator++() {
       ++i_;
       return *this;
@@ -51,11 +50,11 @@ class StringSet {
 
  private:
   // The index (in sorted order) of the first item not less than `s`.
-  size_t lower_bound(std::string_view s) const;
+  size_t lower_bound(StringView s) const;
 
-  std::string bytes_;             // the items one after another, in insertion order
-  std::vector<uint32_t> ends_;    // where each item ends in bytes_, in insertion order
-  std::vector<uint32_t> sorted_;  // indices into ends_, in the items' sorted order
+  String bytes_;             // the items one after another, in insertion order
+  Vector<uint32_t> ends_;    // where each item ends in bytes_, in insertion order
+  Vector<uint32_t> sorted_;  // indices into ends_, in the items' sorted order
 };
 
 }  // namespace quarvel

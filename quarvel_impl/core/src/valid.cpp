@@ -1,6 +1,5 @@
 #include "valid.h"
-
-#include <iterator>
+#include "containers.h"
 
 #include "expand.h"
 #include "prop.h"
@@ -33,8 +32,8 @@ size_t allowed_field_count(const Field& from, const Field* backtrace, bool has_b
 // The rules that a struct and a variant share. Under `transparent`, a field
 // count other than one is reported spanning `count_range`, a `#[source]`
 // field with `source_message`.
-Status check_fields_of(const TokenStream& ts, const Attrs& attrs, const std::vector<Field>& fields,
-                       TokenRange count_range, const char* source_message) {
+Status check_fields_of(const TokenStream& ts, const Attrs& attrs, const Vector<Field>& fields, TokenRange count_range,
+                       const char* source_message) {
   QUARVEL_TRY(check_non_field_attrs(ts, attrs));
   if (attrs.transparent) {
     if (fields.size() != 1) {
@@ -132,12 +131,12 @@ Status check_non_field_attrs(const TokenStream& ts, const Attrs& attrs) {
   return Status::success();
 }
 
-Status check_field_attrs(const std::vector<Field>& fields) {
-  const Field* marked[std::size(kOncePerFields)] = {};
+Status check_field_attrs(const Vector<Field>& fields) {
+  const Field* marked[array_size(kOncePerFields)] = {};
   bool has_backtrace_type = false;
   for (const Field& field : fields) {
     const TokenStream& ts = *field.tokens;
-    for (size_t slot = 0; slot < std::size(kOncePerFields); ++slot) {
+    for (size_t slot = 0; slot < array_size(kOncePerFields); ++slot) {
       const Attribute* marker = field.attrs.*kOncePerFields[slot].marker;
       if (marker == nullptr) continue;
       if (marked[slot] != nullptr) return spanning_attribute(ts, *marker, kOncePerFields[slot].message);
@@ -203,10 +202,10 @@ Status Enum::validate() const {
   return Status::success();
 }
 
-std::vector<uint32_t> variants_with_sound_from(const Enum& input) {
+Vector<uint32_t> variants_with_sound_from(const Enum& input) {
   const bool needs_display = input.has_display();
   StringSet from_types;
-  std::vector<uint32_t> sound;
+  Vector<uint32_t> sound;
   for (size_t i = 0; i < input.variants.size(); ++i) {
     const Variant& variant = input.variants[i];
     if (variant.from_field() == nullptr || !check_variant(variant, needs_display)) continue;

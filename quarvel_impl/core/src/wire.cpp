@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <string_view>
+
+#include "containers.h"
 
 namespace quarvel {
 
@@ -13,7 +14,7 @@ namespace {
 constexpr uint8_t kOutputKindOf[] = {kOutIdent, kOutPunct, kOutLiteral, kOutGroupOpen};
 
 // The characters a punct token may be.
-constexpr std::string_view kPunctChars = "+-*/%^!&|=<>@.,;:#$?~'";
+constexpr StringView kPunctChars = "+-*/%^!&|=<>@.,;:#$?~'";
 
 // Reads little-endian values from a byte buffer; every read is bounds-checked
 // and a failed read leaves the reader failed for good.
@@ -37,10 +38,10 @@ class Reader {
     return v;
   }
   // A u32 length followed by that many bytes of text.
-  std::string_view text() {
+  StringView text() {
     uint32_t n = u32();
     if (!need(n)) return {};
-    std::string_view s(reinterpret_cast<const char*>(data_ + pos_), n);
+    StringView s(reinterpret_cast<const char*>(data_ + pos_), n);
     pos_ += n;
     return s;
   }
@@ -147,7 +148,7 @@ bool read_input_token(Reader& r, uint32_t index, Token& t) {
       t.kind = TokenKind::Punct;
       uint8_t c = r.u8();
       uint8_t spacing = r.u8();
-      if (c == 0 || kPunctChars.find(static_cast<char>(c)) == std::string_view::npos || spacing > 1) return false;
+      if (c == 0 || kPunctChars.find(static_cast<char>(c)) == StringView::npos || spacing > 1) return false;
       t.punct = static_cast<char>(c);
       t.spacing = spacing == 1 ? Spacing::Joint : Spacing::Alone;
       break;
@@ -222,12 +223,12 @@ QUARVEL_INLINE uint8_t* put_fresh(uint8_t* pos, const Token& t) {
 
 }  // namespace
 
-std::optional<TokenStream> decode_input(const uint8_t* data, size_t len) {
+Optional<TokenStream> decode_input(const uint8_t* data, size_t len) {
   Reader r(data, len);
   const uint32_t count = r.u32();
-  if (r.failed() || count > kMaxInputTokens) return std::nullopt;
+  if (r.failed() || count > kMaxInputTokens) return nullopt;
   // Every token takes at least three bytes, so a larger count cannot be honest.
-  if (count > r.remaining() / 3) return std::nullopt;
+  if (count > r.remaining() / 3) return nullopt;
 
   TokenStream ts;
   ts.reserve(count);
@@ -238,14 +239,14 @@ std::optional<TokenStream> decode_input(const uint8_t* data, size_t len) {
     // Read in place: a token is large enough that building it aside and
     // moving it in shows.
     Token& t = ts.push_new();
-    if (!read_input_token(r, i, t)) return std::nullopt;
+    if (!read_input_token(r, i, t)) return nullopt;
     if (t.is_group()) {
       const auto limit = static_cast<uint32_t>(open_ends.empty() ? count : open_ends.innermost());
-      if (t.group_len > limit - i - 1) return std::nullopt;
+      if (t.group_len > limit - i - 1) return nullopt;
       open_ends.push(i + 1 + t.group_len);
     }
   }
-  if (!r.at_end()) return std::nullopt;
+  if (!r.at_end()) return nullopt;
   return ts;
 }
 

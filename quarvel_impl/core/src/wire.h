@@ -23,9 +23,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <vector>
 
+#include "containers.h"
 #include "syntax/token.h"
 
 namespace quarvel {
@@ -43,7 +42,7 @@ enum OutputKind : uint8_t {
 inline constexpr uint32_t kKeepSpan = 0xFFFFFFFF;
 
 // nullopt when the buffer is malformed.
-std::optional<TokenStream> decode_input(const uint8_t* data, size_t len);
+Optional<TokenStream> decode_input(const uint8_t* data, size_t len);
 
 // Encodes the output into a buffer from std::malloc, `len` set to the number
 // of bytes (the buffer may be larger). `input` is the decoded input, used to
@@ -53,7 +52,7 @@ uint8_t* encode_output_malloc(const TokenStream& output, const TokenStream& inpu
 
 // For tests and tools (wire_tools.cpp, not built into the derive): the same
 // output bytes in a vector, and a token stream in the input format.
-std::vector<uint8_t> encode_output(const TokenStream& output, const TokenStream& input);
-std::vector<uint8_t> encode_input(const TokenStream& ts);
+Vector<uint8_t> encode_output(const TokenStream& output, const TokenStream& input);
+Vector<uint8_t> encode_input(const TokenStream& ts);
 
 }  // namespace quarvel

@@ -1,16 +1,16 @@
 // The wire encodings that only tests and tools need, kept out of the
 // derive's build.
 #include <cstdlib>
-#include <string_view>
 
+#include "containers.h"
 #include "wire.h"
 
 namespace quarvel {
 
-std::vector<uint8_t> encode_output(const TokenStream& output, const TokenStream& input) {
+Vector<uint8_t> encode_output(const TokenStream& output, const TokenStream& input) {
   size_t len = 0;
   uint8_t* buffer = encode_output_malloc(output, input, len);
-  std::vector<uint8_t> bytes(buffer, buffer + len);
+  Vector<uint8_t> bytes(buffer, buffer + len);
   std::free(buffer);
   return bytes;
 }
@@ -23,19 +23,19 @@ constexpr uint8_t kInputKindOf[] = {kInIdent, kInPunct, kInLiteral, kInGroup};
 // Bytes per token that an encoded input takes on average, with room to spare.
 constexpr size_t kEncodedBytesPerToken = 12;
 
-void put_u32(std::vector<uint8_t>& out, uint32_t v) {
+void put_u32(Vector<uint8_t>& out, uint32_t v) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
-void put_text(std::vector<uint8_t>& out, std::string_view text) {
+void put_text(Vector<uint8_t>& out, StringView text) {
   put_u32(out, static_cast<uint32_t>(text.size()));
   out.insert(out.end(), text.begin(), text.end());
 }
 
 }  // namespace
 
-std::vector<uint8_t> encode_input(const TokenStream& ts) {
-  std::vector<uint8_t> out;
+Vector<uint8_t> encode_input(const TokenStream& ts) {
+  Vector<uint8_t> out;
   out.reserve(4 + ts.size() * kEncodedBytesPerToken);
   put_u32(out, static_cast<uint32_t>(ts.size()));
   for (const Token& t : ts) {

@@ -120,7 +120,7 @@ std::vector<Decl> find_decls(const TokenStream& ts) {
     const Level level = work.back();
     work.pop_back();
     const uint32_t end = level.range.end;
-    std::optional<uint32_t> item_start;
+    Optional<uint32_t> item_start;
     for (uint32_t i = level.range.begin; i < end;) {
       if (is_inner_attribute(ts, i, end)) {
         i = next_tree(ts, i + 2);
@@ -196,7 +196,7 @@ class Corpus {
       if (!parsed) {
         ++counts_.in_macros_unparsed;
         if (verbose())
-          std::printf("in macro, not parsed: %s:%u: %s\n", path.c_str(), line, parsed.error().message().c_str());
+          std::printf("in macro, not parsed: %s:%u: %s\n", path.c_str(), line, std::string(parsed.error().message()).c_str());
         return;
       }
     } else {
@@ -215,7 +215,7 @@ class Corpus {
     }
     ++(errors == 0 ? counts_.accepted : counts_.rejected);
     if (errors != 0 && verbose())
-      std::printf("rejected: %s:%u: %s\n", path.c_str(), line, to_text(out).substr(0, 200).c_str());
+      std::printf("rejected: %s:%u: %s\n", path.c_str(), line, std::string(to_text(out).substr(0, 200)).c_str());
   }
 
   static bool verbose() {

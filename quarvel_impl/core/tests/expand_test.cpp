@@ -25,7 +25,7 @@ TokenStream unoptional_type(const TokenStream& ts, const Type& ty) {
   quarvel::unoptional_type(ts, ty, out);
   return out;
 }
-TokenStream fields_pat(const std::vector<Field>& fields) {
+TokenStream fields_pat(const Vector<Field>& fields) {
   TokenStream out;
   quarvel::fields_pat(fields, out);
   return out;

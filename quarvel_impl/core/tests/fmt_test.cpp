@@ -13,11 +13,11 @@
 namespace quarvel {
 namespace {
 
-using Uses = std::vector<std::pair<uint32_t, Trait>>;
+using Uses = Vector<Pair<uint32_t, Trait>>;
 
 // Fields written as "a b r#type" (named) or "#3" (three tuple fields).
-std::vector<Field> fields_of(std::string_view spec) {
-  std::vector<Field> fields;
+Vector<Field> fields_of(std::string_view spec) {
+  Vector<Field> fields;
   if (!spec.empty() && spec[0] == '#') {
     int count = std::stoi(std::string(spec.substr(1)));
     for (int i = 0; i < count; ++i) {
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpecTrait,
 TEST(Expand, AppendedTokensAndLiteralCarryTheLiteralSpan) {
   Display d = display_of(R"("{0} {r#type:?} {var}", x)");
   const Span literal_span = d.format.span;
-  std::vector<Field> fields = fields_of("#1");
+  Vector<Field> fields = fields_of("#1");
   Field raw;
   raw.member.ident.kind = TokenKind::Ident;
   raw.member.ident.text = "r#type";
@@ -260,7 +260,7 @@ TEST(Expand, StopKeepsTheUsersLiteralAndEarlierState) {
 }
 
 TEST(TakeInt, TakesLeadingDigits) {
-  std::string_view rest = "0012:?}";
+  StringView rest = "0012:?}";
   EXPECT_EQ(take_int(rest), "0012");
   EXPECT_EQ(rest, ":?}");
   rest = "42";
@@ -272,7 +272,7 @@ TEST(TakeInt, TakesLeadingDigits) {
 }
 
 TEST(TakeIdent, TakesRawPrefixAndIdentifierCharacters) {
-  std::string_view rest = "r#type:?}";
+  StringView rest = "r#type:?}";
   EXPECT_EQ(take_ident(rest), "r#type");
   EXPECT_EQ(rest, ":?}");
   rest = "a_1b}";

@@ -56,7 +56,7 @@ TEST(StringLiteral, ReplacesInvalidUtf8) {
   // sequence each become U+FFFD, so the output is always valid text.
   const char* replacement = "\xEF\xBF\xBD";
   EXPECT_EQ(string_literal_value(string_literal("a\377b")), std::string("a") + replacement + "b");
-  std::optional<std::string> value = string_literal_value(string_literal("\xC0\xAF|\xED\xA0\x80|\xE6\x97"));
+  Optional<String> value = string_literal_value(string_literal("\xC0\xAF|\xED\xA0\x80|\xE6\x97"));
   ASSERT_TRUE(value.has_value());
   EXPECT_EQ(value->find('\xC0'), std::string::npos);
   EXPECT_EQ(value->find('\xED'), std::string::npos);
@@ -79,7 +79,7 @@ TEST(StringLiteral, AnyBytesGiveOneValidLiteral) {
     LexResult r = lex(text);
     ASSERT_TRUE(r.ok) << text;
     ASSERT_EQ(r.source.tokens.size(), 1u) << text;
-    std::optional<std::string> back = string_literal_value(text);
+    Optional<String> back = string_literal_value(text);
     ASSERT_TRUE(back.has_value()) << text;
     if (string_literal_value("\"" + value + "\"") == value) EXPECT_EQ(*back, value);
     // The readers take any text without harm.
@@ -90,7 +90,7 @@ TEST(StringLiteral, AnyBytesGiveOneValidLiteral) {
 
 struct ValueCase {
   const char* text;
-  std::optional<std::string> value;
+  Optional<String> value;
 };
 
 TEST(StringLiteralValue, ResolvesEscapesAndRejectsOtherLiterals) {
@@ -107,37 +107,37 @@ TEST(StringLiteralValue, ResolvesEscapesAndRejectsOtherLiterals) {
       {R"(r"x"sfx)", "x"},
       {R"("")", ""},
       // Not plain strings.
-      {R"(b"x")", std::nullopt},
-      {R"(br"x")", std::nullopt},
-      {R"(c"x")", std::nullopt},
-      {R"(cr"x")", std::nullopt},
-      {"'a'", std::nullopt},
-      {"12", std::nullopt},
-      {"r", std::nullopt},
-      {"", std::nullopt},
+      {R"(b"x")", nullopt},
+      {R"(br"x")", nullopt},
+      {R"(c"x")", nullopt},
+      {R"(cr"x")", nullopt},
+      {"'a'", nullopt},
+      {"12", nullopt},
+      {"r", nullopt},
+      {"", nullopt},
       // Malformed.
-      {R"("unterminated)", std::nullopt},
-      {R"("bad \q")", std::nullopt},
-      {R"("\x80")", std::nullopt},
-      {R"("\x4")", std::nullopt},
-      {R"("\u{D800}")", std::nullopt},
-      {R"("\u{110000}")", std::nullopt},
-      {R"("\u{}")", std::nullopt},
-      {R"("\u{_1}")", std::nullopt},
-      {R"("\u{1234567}")", std::nullopt},
-      {R"("\u41")", std::nullopt},
-      {R"("trailing \)", std::nullopt},
-      {R"("a"+)", std::nullopt},
-      {R"("a" "b")", std::nullopt},
-      {R"(r#"a")", std::nullopt},
-      {R"(r#"a"#"#)", std::nullopt},
-      {"\"lone \r cr\"", std::nullopt},
-      {"\"bad \xFF utf8\"", std::nullopt},
+      {R"("unterminated)", nullopt},
+      {R"("bad \q")", nullopt},
+      {R"("\x80")", nullopt},
+      {R"("\x4")", nullopt},
+      {R"("\u{D800}")", nullopt},
+      {R"("\u{110000}")", nullopt},
+      {R"("\u{}")", nullopt},
+      {R"("\u{_1}")", nullopt},
+      {R"("\u{1234567}")", nullopt},
+      {R"("\u41")", nullopt},
+      {R"("trailing \)", nullopt},
+      {R"("a"+)", nullopt},
+      {R"("a" "b")", nullopt},
+      {R"(r#"a")", nullopt},
+      {R"(r#"a"#"#)", nullopt},
+      {"\"lone \r cr\"", nullopt},
+      {"\"bad \xFF utf8\"", nullopt},
       // Raw strings: UTF-8 is checked in the body and in the suffix.
       {"r#\"caf\xC3\xA9\"#", "caf\xC3\xA9"},
-      {"r\"bad \xFF utf8\"", std::nullopt},
-      {"r\"cut \xC3\"", std::nullopt},
-      {"r\"x\"s\xFF", std::nullopt},
+      {"r\"bad \xFF utf8\"", nullopt},
+      {"r\"cut \xC3\"", nullopt},
+      {"r\"x\"s\xFF", nullopt},
   };
   for (const ValueCase& c : cases) {
     EXPECT_EQ(string_literal_value(c.text), c.value) << c.text;
@@ -147,7 +147,7 @@ TEST(StringLiteralValue, ResolvesEscapesAndRejectsOtherLiterals) {
 struct IntCase {
   const char* text;
   bool is_int;
-  std::optional<uint64_t> value;
+  Optional<uint64_t> value;
   const char* suffix;
 };
 
@@ -162,24 +162,24 @@ TEST(IntLiteral, ReadsEveryBaseWithSuffixes) {
       {"0b1010_i32", true, 10, "i32"},
       {"7usize", true, 7, "usize"},
       {"18446744073709551615", true, UINT64_MAX, ""},
-      {"18446744073709551616u128", true, std::nullopt, "u128"},
-      {"0xFFFFFFFFFFFFFFFFF", true, std::nullopt, ""},
-      {"1.0", false, std::nullopt, ""},
-      {"1.", false, std::nullopt, ""},
-      {"1e5", false, std::nullopt, ""},
-      {"1f32", false, std::nullopt, ""},
-      {"0b102", false, std::nullopt, ""},
-      {"0o8", false, std::nullopt, ""},
-      {"0x", false, std::nullopt, ""},
-      {"0b_", false, std::nullopt, ""},
-      {"_1", false, std::nullopt, ""},
-      {"-1", false, std::nullopt, ""},
-      {"1u8!", false, std::nullopt, ""},
-      {"\"1\"", false, std::nullopt, ""},
-      {"", false, std::nullopt, ""},
+      {"18446744073709551616u128", true, nullopt, "u128"},
+      {"0xFFFFFFFFFFFFFFFFF", true, nullopt, ""},
+      {"1.0", false, nullopt, ""},
+      {"1.", false, nullopt, ""},
+      {"1e5", false, nullopt, ""},
+      {"1f32", false, nullopt, ""},
+      {"0b102", false, nullopt, ""},
+      {"0o8", false, nullopt, ""},
+      {"0x", false, nullopt, ""},
+      {"0b_", false, nullopt, ""},
+      {"_1", false, nullopt, ""},
+      {"-1", false, nullopt, ""},
+      {"1u8!", false, nullopt, ""},
+      {"\"1\"", false, nullopt, ""},
+      {"", false, nullopt, ""},
   };
   for (const IntCase& c : cases) {
-    std::optional<IntLiteral> lit = int_literal(c.text);
+    Optional<IntLiteral> lit = int_literal(c.text);
     ASSERT_EQ(lit.has_value(), c.is_int) << c.text;
     if (!lit) continue;
     EXPECT_EQ(lit->value, c.value) << c.text;

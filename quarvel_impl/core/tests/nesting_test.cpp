@@ -108,8 +108,8 @@ struct Answer {
   std::vector<Span> error_spans;    // the span of each invocation's message
 };
 
-std::optional<std::string> message_at(const TokenStream& out, size_t i) {
-  if (i + 8 >= out.size() || !out[i + 8].is_literal()) return std::nullopt;
+Optional<String> message_at(const TokenStream& out, size_t i) {
+  if (i + 8 >= out.size() || !out[i + 8].is_literal()) return nullopt;
   return string_literal_value(out[i + 8].text);
 }
 
@@ -289,8 +289,8 @@ TEST(Nesting, LexerPrinterAndWireHandleAnyDepth) {
     EXPECT_EQ(to_text(ts).size(), to_text(testing::tokens(to_text(ts))).size());
     EXPECT_FALSE(to_pretty_text(ts).empty());
 
-    const std::vector<uint8_t> wire = encode_input(ts);
-    std::optional<TokenStream> decoded = decode_input(wire.data(), wire.size());
+    const quarvel::Vector<uint8_t> wire = encode_input(ts);
+    Optional<TokenStream> decoded = decode_input(wire.data(), wire.size());
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(to_text(*decoded), to_text(ts));
     EXPECT_FALSE(encode_output(ts, ts).empty());

@@ -131,7 +131,7 @@ struct ParsedType {
   const Type& operator*() const { return nodes.at(0); }
   const Type* operator->() const { return &nodes.at(0); }
 
-  std::vector<TypeNode> nodes;
+  Vector<TypeNode> nodes;
   Status status;
 };
 
@@ -780,7 +780,7 @@ TEST(ParseExprPath, ReadsExpressionPaths) {
     SCOPED_TRACE(source);
     TokenStream ts = testing::tokens(source);
     Cursor cursor(ts);
-    std::vector<TypeNode> nodes;
+    Vector<TypeNode> nodes;
     Status path = parse_expr_path(cursor, nodes);
     ASSERT_TRUE(path.ok()) << path.error().message();
     EXPECT_EQ(to_text(ts, cursor.rest()), canon(rest));
@@ -790,7 +790,7 @@ TEST(ParseExprPath, ReadsExpressionPaths) {
   }
   TokenStream ts = testing::tokens("<T as Tr>::f::<X>");
   Cursor cursor(ts);
-  std::vector<TypeNode> nodes;
+  Vector<TypeNode> nodes;
   ASSERT_TRUE(parse_expr_path(cursor, nodes).ok());
   ASSERT_EQ(segments(nodes.at(0)).size(), 2u);
   EXPECT_EQ(segments(nodes[0])[1].args_kind, PathSegment::Args::AngleBracketed);
@@ -806,7 +806,7 @@ TEST(ParseExprPath, ReadsExpressionPaths) {
 TEST(ParseAngleArguments, TurbofishOrPlain) {
   TokenStream ts = testing::tokens("::<'a, T, 3, Item = u8> rest");
   Cursor cursor(ts);
-  std::vector<TypeNode> nodes;
+  Vector<TypeNode> nodes;
   Status parsed = parse_angle_arguments(cursor, true, nodes);
   ASSERT_TRUE(parsed.ok()) << parsed.error().message();
   ASSERT_EQ(nodes.at(0).kind, TypeNode::Kind::Segment);

@@ -51,7 +51,7 @@ TEST(TokenText, AssignmentFromItselfOrAPartOfItself) {
     const TokenText& same = t;
     t = same;
     EXPECT_EQ(t, s);
-    t = std::string_view(t).substr(s.empty() ? 0 : 1);
+    t = std::string_view(t.view()).substr(s.empty() ? 0 : 1);
     EXPECT_EQ(t, s.empty() ? s : s.substr(1));
   }
 }

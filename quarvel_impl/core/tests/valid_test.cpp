@@ -276,7 +276,7 @@ TEST(ValidateEnum, FromTypesDiffer) {
 bool type_holds_non_static_lifetime(std::string_view text) {
   TokenStream ts = testing::tokens_with_invisible(text);
   Cursor cursor(ts);
-  std::vector<TypeNode> nodes;
+  Vector<TypeNode> nodes;
   Status ty = parse_type(cursor, true, nodes);
   EXPECT_TRUE(ty.ok()) << (ty.ok() ? "" : ty.error().message());
   EXPECT_TRUE(cursor.eof()) << "type did not take all tokens";

@@ -11,7 +11,7 @@
 namespace quarvel {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = quarvel::Vector<uint8_t>;
 
 // Builds buffers byte by byte, little-endian, for the malformed-input cases.
 struct Buf {
@@ -35,7 +35,7 @@ struct Buf {
   Buf& group(uint8_t delim, uint32_t len) { return u8(3).u8(delim).u32(len); }
 };
 
-std::optional<TokenStream> decode(const Bytes& b) { return decode_input(b.data(), b.size()); }
+Optional<TokenStream> decode(const Bytes& b) { return decode_input(b.data(), b.size()); }
 
 // Renders output records as one line each, so tests can compare them.
 std::vector<std::string> records(const Bytes& b) {
@@ -93,7 +93,7 @@ uint32_t raw(uint32_t index, Span::Part part = Span::Part::Whole) { return Span:
 TEST(DecodeInput, RoundTripKeepsEveryTokenAndAssignsInputHandles) {
   const TokenStream original = testing::tokens(
       "#[error(\"x {0}\", r#type)] pub(crate) enum E<'a, T: ?Sized> { A = -1, B([u8; 2]) } 'b' b\"\\x00\" 1.5e3f64");
-  std::optional<TokenStream> decoded = decode(encode_input(original));
+  Optional<TokenStream> decoded = decode(encode_input(original));
   ASSERT_TRUE(decoded);
   ASSERT_EQ(decoded->size(), original.size());
   EXPECT_EQ(to_text(*decoded), to_text(original));
@@ -116,7 +116,7 @@ TEST(DecodeInput, RoundTripKeepsEveryTokenAndAssignsInputHandles) {
 
 TEST(DecodeInput, AcceptsEmptyStreamsAndEmptyAndInvisibleGroups) {
   EXPECT_TRUE(decode(Buf().u32(0).b));
-  std::optional<TokenStream> ts = decode(Buf().u32(4).group(3, 3).group(0, 0).group(1, 1).ident("x").b);
+  Optional<TokenStream> ts = decode(Buf().u32(4).group(3, 3).group(0, 0).group(1, 1).ident("x").b);
   ASSERT_TRUE(ts);
   EXPECT_EQ((*ts)[0].delimiter, Delimiter::None);
   EXPECT_EQ((*ts)[0].group_len, 3u);
@@ -236,7 +236,7 @@ TEST(EncodeOutput, LongTextsOutgrowTheBuffersFirstGuess) {
   out.ident(long_ident, Span::call_site());
   EXPECT_EQ(records(encode_output(out, TokenStream())),
             (std::vector<std::string>{"literal 0 " + long_literal, "ident 0 " + long_ident}));
-  std::optional<TokenStream> decoded = decode(encode_input(out));
+  Optional<TokenStream> decoded = decode(encode_input(out));
   ASSERT_TRUE(decoded);
   ASSERT_EQ(decoded->size(), 2u);
   EXPECT_EQ((*decoded)[0].text, long_literal);

@@ -89,7 +89,7 @@ bool names_error(const TokenStream& ts, uint32_t begin, uint32_t end) {
   for (uint32_t i = begin; i < end; ++i) {
     const Token& t = ts[i];
     if (t.is_ident()) {
-      words.push_back(t.text);
+      words.push_back(t.text.view());
     } else if (!t.is_punct(':')) {
       return false;
     }
@@ -108,13 +108,13 @@ struct DeriveSite {
 
 // When the attribute `#[...]` at `pound` is a derive list naming Error,
 // returns the index of that `Error` identifier.
-std::optional<uint32_t> derive_of_error(const TokenStream& ts, uint32_t pound) {
+Optional<uint32_t> derive_of_error(const TokenStream& ts, uint32_t pound) {
   const uint32_t bracket = pound + 1;
-  if (ts[bracket].group_len < 2) return std::nullopt;
+  if (ts[bracket].group_len < 2) return nullopt;
   const uint32_t name = bracket + 1;
   const uint32_t list = name + 1;
-  if (!ts[name].is_ident("derive") || !ts[list].is_group(Delimiter::Parenthesis)) return std::nullopt;
-  if (next_tree(ts, list) != next_tree(ts, bracket)) return std::nullopt;
+  if (!ts[name].is_ident("derive") || !ts[list].is_group(Delimiter::Parenthesis)) return nullopt;
+  if (next_tree(ts, list) != next_tree(ts, bracket)) return nullopt;
   // The list's entries are paths separated by commas.
   const TokenRange contents = group_contents(ts, list);
   uint32_t path_begin = contents.begin;
@@ -126,7 +126,7 @@ std::optional<uint32_t> derive_of_error(const TokenStream& ts, uint32_t pound) {
     }
     if (at_end) break;
   }
-  return std::nullopt;
+  return nullopt;
 }
 
 bool is_attribute_at(const TokenStream& ts, uint32_t i, uint32_t end) {
@@ -144,7 +144,7 @@ void find_in_level(const TokenStream& ts, uint32_t begin, uint32_t end, std::vec
     const uint32_t first_attr = i;
     std::optional<DeriveSite> site;
     while (i < end && is_attribute_at(ts, i, end)) {
-      std::optional<uint32_t> error_path = derive_of_error(ts, i);
+      Optional<uint32_t> error_path = derive_of_error(ts, i);
       const uint32_t after = next_tree(ts, i + 1);
       if (error_path && !site) site = DeriveSite{{}, {i, after}, *error_path};
       i = after;
@@ -157,10 +157,10 @@ void find_in_level(const TokenStream& ts, uint32_t begin, uint32_t end, std::vec
 }
 
 // When `macro_rules! name { ... }` starts at `i`, the index of its body.
-std::optional<uint32_t> macro_rules_body(const TokenStream& ts, uint32_t i) {
+Optional<uint32_t> macro_rules_body(const TokenStream& ts, uint32_t i) {
   if (i + 3 >= ts.size() || !ts[i].is_ident("macro_rules") || !ts[i + 1].is_punct('!') || !ts[i + 2].is_ident() ||
       !ts[i + 3].is_group()) {
-    return std::nullopt;
+    return nullopt;
   }
   return i + 3;
 }
@@ -171,7 +171,7 @@ std::vector<DeriveSite> find_derive_sites(const TokenStream& ts) {
   std::vector<DeriveSite> sites;
   find_in_level(ts, 0, static_cast<uint32_t>(ts.size()), sites);
   for (uint32_t i = 0; i < ts.size(); ++i) {
-    if (std::optional<uint32_t> body = macro_rules_body(ts, i)) {
+    if (Optional<uint32_t> body = macro_rules_body(ts, i)) {
       // A macro's rules are templates, not items: `#[derive(Error)]` there
       // applies to whatever the macro expands to.
       i = next_tree(ts, *body) - 1;
@@ -212,7 +212,7 @@ std::vector<FoundError> compile_errors_in(const TokenStream& out) {
                       out[i + 4].is_punct(':') && out[i + 5].is_ident("compile_error") && out[i + 6].is_punct('!');
     const Token& body = out[i + 7];
     if (!head || !body.is_group(Delimiter::Brace) || body.group_len != 1 || i + 8 >= n) continue;
-    std::optional<std::string> message = string_literal_value(out[i + 8].text);
+    Optional<String> message = string_literal_value(out[i + 8].text);
     if (!out[i + 8].is_literal() || !message) continue;
     found.push_back(FoundError{std::move(*message), out[i].span, body.span});
   }

@@ -1,7 +1,7 @@
 // A cursor over the top-level trees of one range of a token stream.
 #pragma once
 
-#include <string_view>
+#include "containers.h"
 
 #include "syntax/token.h"
 
@@ -70,12 +70,12 @@ class Cursor {
     const Token* name = peek(1);
     return tick && tick->is_punct('\'') && tick->is_joint() && name && name->is_ident();
   }
-  bool peek_ident(std::string_view text, unsigned n = 0) const {
+  bool peek_ident(StringView text, unsigned n = 0) const {
     const Token* t = peek(n);
     return t && t->is_ident(text);
   }
   // True when the next puncts spell `op`, each but the last joint.
-  bool peek_op(std::string_view op) const {
+  bool peek_op(StringView op) const {
     uint32_t i = pos_;
     for (size_t k = 0; k < op.size(); ++k) {
       if (i >= end_) return false;
@@ -87,7 +87,7 @@ class Cursor {
     return true;
   }
   // Consumes `op` when it is next.
-  bool eat_op(std::string_view op) {
+  bool eat_op(StringView op) {
     if (!peek_op(op)) return false;
     pos_ += static_cast<uint32_t>(op.size());
     return true;
@@ -97,7 +97,7 @@ class Cursor {
     ++pos_;
     return true;
   }
-  bool eat_ident(std::string_view text) {
+  bool eat_ident(StringView text) {
     if (!peek_ident(text)) return false;
     ++pos_;
     return true;

@@ -1,6 +1,5 @@
 #include "syntax/lexer.h"
-
-#include <optional>
+#include "containers.h"
 
 #include "syntax/literal.h"
 
@@ -8,9 +7,9 @@ namespace quarvel {
 
 namespace {
 
-constexpr size_t kNone = std::string_view::npos;
+constexpr size_t kNone = StringView::npos;
 
-bool is_punct_char(char c) { return std::string_view("=<>!~+-*/%^&|@.,;:#$?").find(c) != kNone; }
+bool is_punct_char(char c) { return StringView("=<>!~+-*/%^&|@.,;:#$?").find(c) != kNone; }
 bool is_hex_digit(char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 char closing_of(char open) { return open == '(' ? ')' : open == '[' ? ']' : '}'; }
@@ -22,7 +21,7 @@ Delimiter delimiter_of(char open) {
 // in non-decreasing order, which keeps the whole lex linear.
 class PositionTracker {
  public:
-  explicit PositionTracker(std::string_view text) : text_(text) {}
+  explicit PositionTracker(StringView text) : text_(text) {}
 
   SourcePos at(size_t offset) {
     if (offset > text_.size()) offset = text_.size();
@@ -39,13 +38,13 @@ class PositionTracker {
   }
 
  private:
-  std::string_view text_;
+  StringView text_;
   size_t offset_ = 0;
   SourcePos pos_;
 };
 
 // Offset of the first byte that is not well-formed UTF-8, or kNone.
-size_t first_invalid_utf8(std::string_view text) {
+size_t first_invalid_utf8(StringView text) {
   for (size_t i = 0; i < text.size();) {
     const size_t length = decode_utf8(text, i).length;
     if (length == 0) return i;
@@ -55,7 +54,7 @@ size_t first_invalid_utf8(std::string_view text) {
 }
 
 // The minimal number of `#` a raw string needs to hold `text`.
-size_t raw_hashes_needed(std::string_view text) {
+size_t raw_hashes_needed(StringView text) {
   size_t needed = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '"') continue;
@@ -66,9 +65,9 @@ size_t raw_hashes_needed(std::string_view text) {
   return needed;
 }
 
-std::string raw_string_literal(std::string_view text) {
-  std::string hashes(raw_hashes_needed(text), '#');
-  std::string out = "r" + hashes + "\"";
+String raw_string_literal(StringView text) {
+  String hashes(raw_hashes_needed(text), '#');
+  String out = "r" + hashes + "\"";
   out.append(text);
   out += "\"" + hashes;
   return out;
@@ -76,7 +75,7 @@ std::string raw_string_literal(std::string_view text) {
 
 class Lexer {
  public:
-  explicit Lexer(std::string_view text) : text_(text), tracker_(text) {}
+  explicit Lexer(StringView text) : text_(text), tracker_(text) {}
 
   LexResult run() {
     LexResult result;
@@ -89,14 +88,14 @@ class Lexer {
     while (!error_ && pos_ < text_.size()) lex_one();
     if (!error_ && !stack_.empty()) {
       const OpenGroup& open = stack_.back();
-      fail_at(std::string("unclosed delimiter `") + text_[open.offset] + "`", open.location.begin);
+      fail_at(String("unclosed delimiter `") + text_[open.offset] + "`", open.location.begin);
     }
     if (error_) {
       result.error = *error_;
       return result;
     }
     result.ok = true;
-    result.source = std::move(out_);
+    result.source = move(out_);
     return result;
   }
 
@@ -118,10 +117,10 @@ class Lexer {
   }
   bool ident_start_at(size_t i) const { return i < text_.size() && is_ident_start(code_at(i)); }
 
-  void fail_at(std::string message, SourcePos pos) {
-    if (!error_) error_ = LexError{std::move(message), pos};
+  void fail_at(String message, SourcePos pos) {
+    if (!error_) error_ = LexError{move(message), pos};
   }
-  void fail(std::string message, size_t offset) { fail_at(std::move(message), tracker_.at(offset)); }
+  void fail(String message, size_t offset) { fail_at(move(message), tracker_.at(offset)); }
 
   SourceSpan span_of(size_t begin, size_t end) { return SourceSpan{tracker_.at(begin), tracker_.at(end)}; }
 
@@ -143,24 +142,24 @@ class Lexer {
     return true;
   }
 
-  void push_ident(std::string_view text, SourceSpan location) {
+  void push_ident(StringView text, SourceSpan location) {
     Token t;
     t.kind = TokenKind::Ident;
     t.text = text;
-    push(std::move(t), location);
+    push(move(t), location);
   }
   void push_punct(char c, Spacing spacing, SourceSpan location) {
     Token t;
     t.kind = TokenKind::Punct;
     t.punct = c;
     t.spacing = spacing;
-    push(std::move(t), location);
+    push(move(t), location);
   }
-  void push_literal(std::string_view text, SourceSpan location) {
+  void push_literal(StringView text, SourceSpan location) {
     Token t;
     t.kind = TokenKind::Literal;
     t.text = text;
-    push(std::move(t), location);
+    push(move(t), location);
   }
 
   void lex_one() {
@@ -204,17 +203,17 @@ class Lexer {
     t.delimiter = delimiter_of(c);
     SourceSpan location = span_of(pos_, pos_ + 1);
     size_t index = out_.tokens.size();
-    if (!push(std::move(t), location)) return;
+    if (!push(move(t), location)) return;
     stack_.push_back(OpenGroup{index, pos_, location});
     ++pos_;
   }
 
   void close_group(char c) {
-    if (stack_.empty()) return fail(std::string("unexpected closing delimiter `") + c + "`", pos_);
+    if (stack_.empty()) return fail(String("unexpected closing delimiter `") + c + "`", pos_);
     OpenGroup open = stack_.back();
     char expected = closing_of(text_[open.offset]);
     if (c != expected) {
-      return fail(std::string("mismatched closing delimiter: expected `") + expected + "`, found `" + c + "`", pos_);
+      return fail(String("mismatched closing delimiter: expected `") + expected + "`, found `" + c + "`", pos_);
     }
     stack_.pop_back();
     out_.tokens.close_group(open.token);
@@ -232,7 +231,7 @@ class Lexer {
     if (at(pos_ + 1) == '/') {
       size_t end = text_.find('\n', pos_);
       if (end == kNone) end = text_.size();
-      std::string_view body = text_.substr(begin + 2, end - begin - 2);
+      StringView body = text_.substr(begin + 2, end - begin - 2);
       pos_ = end;
       if (!body.empty() && body.back() == '\r') body.remove_suffix(1);
       if (!body.empty() && body[0] == '!') return emit_doc(true, body.substr(1), begin, end);
@@ -255,13 +254,13 @@ class Lexer {
     }
     if (depth != 0) return fail("unterminated block comment", begin);
     pos_ = i;
-    std::string_view body = text_.substr(begin + 2, i - begin - 4);
+    StringView body = text_.substr(begin + 2, i - begin - 4);
     if (!body.empty() && body[0] == '!') return emit_doc(true, body.substr(1), begin, i);
     // `/**/` and `/***...` are plain comments.
     if (body.size() >= 2 && body[0] == '*' && body[1] != '*') return emit_doc(false, body.substr(1), begin, i);
   }
 
-  void emit_doc(bool inner, std::string_view text, size_t begin, size_t end) {
+  void emit_doc(bool inner, StringView text, size_t begin, size_t end) {
     SourceSpan location = span_of(begin, end);
     push_punct('#', Spacing::Alone, location);
     if (inner) push_punct('!', Spacing::Alone, location);
@@ -269,7 +268,7 @@ class Lexer {
     group.kind = TokenKind::Group;
     group.delimiter = Delimiter::Bracket;
     size_t index = out_.tokens.size();
-    if (!push(std::move(group), location)) return;
+    if (!push(move(group), location)) return;
     push_ident("doc", location);
     push_punct('=', Spacing::Alone, location);
     push_literal(raw_string_literal(text), location);
@@ -298,7 +297,7 @@ class Lexer {
   void lex_word() {
     size_t begin = pos_;
     size_t end = scan_ident(begin);
-    std::string_view word = text_.substr(begin, end - begin);
+    StringView word = text_.substr(begin, end - begin);
     char next = at(end);
     bool raw_prefix = word == "r" || word == "br" || word == "cr";
     if (word == "r" && next == '#' && ident_start_at(end + 1)) {
@@ -352,7 +351,7 @@ class Lexer {
       fail("expected `\"` after the `#` of a raw string", i);
       return kNone;
     }
-    std::string closing = "\"" + std::string(hashes, '#');
+    String closing = "\"" + String(hashes, '#');
     size_t close = text_.find(closing, i + 1);
     if (close == kNone) {
       fail("unterminated raw string", start);
@@ -397,17 +396,17 @@ class Lexer {
     return scan_decimal(j);
   }
 
-  std::string_view text_;
+  StringView text_;
   PositionTracker tracker_;
   size_t pos_ = 0;
   LexedSource out_;
-  std::vector<OpenGroup> stack_;
-  std::optional<LexError> error_;
+  Vector<OpenGroup> stack_;
+  Optional<LexError> error_;
 };
 
 }  // namespace
 
-LexResult lex(std::string_view text) { return Lexer(text).run(); }
+LexResult lex(StringView text) { return Lexer(text).run(); }
 
 SourceSpan locate(const LexedSource& source, Span span) {
   if (span.is_call_site()) return SourceSpan{};

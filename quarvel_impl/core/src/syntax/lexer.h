@@ -2,10 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
 
+#include "containers.h"
 #include "syntax/token.h"
 
 namespace quarvel {
@@ -31,11 +29,11 @@ struct TokenLocation {
 struct LexedSource {
   // Token i carries the span handles Span::of_input(i, ...) and origin i.
   TokenStream tokens;
-  std::vector<TokenLocation> locations;  // one per token
+  Vector<TokenLocation> locations;  // one per token
 };
 
 struct LexError {
-  std::string message;
+  String message;
   SourcePos pos;
 };
 
@@ -48,7 +46,7 @@ struct LexResult {
 // Lexes the text into token trees as the compiler hands them to a macro:
 // comments dropped, doc comments turned into `#[doc = "..."]` attributes,
 // lifetimes as a joint `'` followed by an identifier.
-LexResult lex(std::string_view text);
+LexResult lex(StringView text);
 
 // Where a span handle of a lexed source points (the call site: 1:1).
 SourceSpan locate(const LexedSource& source, Span span);

@@ -1,4 +1,5 @@
 #include "syntax/literal.h"
+#include "containers.h"
 
 #include "syntax/inline.h"
 
@@ -13,7 +14,7 @@ int hex_value(char c) {
   return -1;
 }
 
-void append_utf8(std::string& out, uint32_t code) {
+void append_utf8(String& out, uint32_t code) {
   // The lead byte's marker by the length of the encoding.
   static constexpr unsigned char kLeadMarker[] = {0, 0x00, 0xC0, 0xE0, 0xF0};
   const size_t length = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
@@ -27,7 +28,7 @@ void append_utf8(std::string& out, uint32_t code) {
 }
 
 // Appends `value` in `base` (10 or 16, lower-case digits), without leading zeros.
-void append_number(std::string& out, uint64_t value, unsigned base) {
+void append_number(String& out, uint64_t value, unsigned base) {
   static constexpr char kDigits[] = "0123456789abcdef";
   char buffer[20];  // the decimal digits of the largest value
   size_t start = sizeof(buffer);
@@ -53,7 +54,7 @@ constexpr uint32_t kUnicodeEscaped[][2] = {
 // Appends the escape that spells `code` in a string literal: a short one
 // where there is one, else `\u{..}` for the characters that need it. False
 // when the character stands as itself.
-bool append_escape(std::string& out, uint32_t code) {
+bool append_escape(String& out, uint32_t code) {
   for (const auto& escape : kShortEscapes) {
     if (code != static_cast<unsigned char>(escape[1])) continue;
     out += '\\';
@@ -71,7 +72,7 @@ bool append_escape(std::string& out, uint32_t code) {
 }
 
 // True when `text` is empty or a single identifier (a literal suffix).
-bool is_suffix(std::string_view text) {
+bool is_suffix(StringView text) {
   for (size_t i = 0; i < text.size();) {
     const Utf8Char c = decode_utf8(text, i);
     if (c.length == 0 || !(i == 0 ? is_ident_start(c.code) : is_ident_continue(c.code))) return false;
@@ -82,7 +83,7 @@ bool is_suffix(std::string_view text) {
 
 // Appends the body of a raw string: line ends `\r\n` read as `\n`, and a
 // lone carriage return is refused as the compiler does, as is malformed UTF-8.
-bool append_raw_body(std::string& out, std::string_view body) {
+bool append_raw_body(String& out, StringView body) {
   for (size_t i = 0; i < body.size();) {
     const auto byte = static_cast<unsigned char>(body[i]);
     size_t length = 1;
@@ -102,19 +103,19 @@ bool append_raw_body(std::string& out, std::string_view body) {
 }
 
 // Reads a raw string (`r"..."`, `r#"..."#`) into `value`; false when malformed.
-bool read_raw_string(std::string_view text, std::string& value) {
+bool read_raw_string(StringView text, String& value) {
   size_t i = 1;  // past `r`
   while (i < text.size() && text[i] == '#') ++i;
   const size_t hashes = i - 1;
   if (i >= text.size() || text[i] != '"') return false;
   // The body ends at the first `"` that as many hashes follow.
   size_t close = text.find('"', i + 1);
-  for (; close != std::string_view::npos; close = text.find('"', close + 1)) {
+  for (; close != StringView::npos; close = text.find('"', close + 1)) {
     size_t n = 0;
     while (n < hashes && close + 1 + n < text.size() && text[close + 1 + n] == '#') ++n;
     if (n == hashes) break;
   }
-  if (close == std::string_view::npos) return false;
+  if (close == StringView::npos) return false;
   if (!is_suffix(text.substr(close + 1 + hashes))) return false;
   return append_raw_body(value, text.substr(i + 1, close - i - 1));
 }
@@ -124,7 +125,7 @@ bool read_raw_string(std::string_view text, std::string& value) {
 constexpr size_t kBadEscape = 0;
 
 // Reads `\u{...}` at `text[i]` == 'u'; returns the index after `}`.
-size_t read_unicode_escape(std::string_view text, size_t i, std::string& out) {
+size_t read_unicode_escape(StringView text, size_t i, String& out) {
   if (i + 1 >= text.size() || text[i + 1] != '{') return kBadEscape;
   uint32_t code = 0;
   int digits = 0;
@@ -144,7 +145,7 @@ size_t read_unicode_escape(std::string_view text, size_t i, std::string& out) {
 }
 
 // Reads the escape whose backslash is at `text[i]`; returns the index after it.
-size_t read_escape(std::string_view text, size_t i, std::string& out) {
+size_t read_escape(StringView text, size_t i, String& out) {
   if (i + 1 >= text.size()) return kBadEscape;
   char c = text[i + 1];
   for (const auto& escape : kShortEscapes) {
@@ -185,7 +186,7 @@ QUARVEL_INLINE bool ends_plain_run(unsigned char byte) {
 // Reads the body of a quoted string into `value` and checks its suffix,
 // validating the UTF-8 as it goes (escapes are ASCII, the suffix is checked
 // as identifier characters), so the text is read only once.
-bool read_quoted_string(std::string_view text, std::string& value) {
+bool read_quoted_string(StringView text, String& value) {
   for (size_t i = 1; i < text.size();) {
     const char* bytes = text.data();
     const size_t size = text.size();
@@ -216,12 +217,12 @@ bool read_quoted_string(std::string_view text, std::string& value) {
 }
 
 // Index after the digits (and `_`) of a number starting at `i`.
-size_t scan_digits(std::string_view text, size_t i, bool hex) {
+size_t scan_digits(StringView text, size_t i, bool hex) {
   while (i < text.size() && (is_ascii_digit(text[i]) || text[i] == '_' || (hex && hex_value(text[i]) >= 0))) ++i;
   return i;
 }
 
-bool is_float_suffix(std::string_view suffix) {
+bool is_float_suffix(StringView suffix) {
   static constexpr const char* kFloatSuffixes[] = {"f16", "f32", "f64", "f128"};
   for (const char* float_suffix : kFloatSuffixes) {
     if (suffix == float_suffix) return true;
@@ -231,7 +232,7 @@ bool is_float_suffix(std::string_view suffix) {
 
 // The base of the number that `text` begins: 16, 8 or 2 after its prefix
 // (`0x`, `0o`, `0b`), else 10; 0 when `text` does not begin with a digit.
-unsigned radix_of(std::string_view text) {
+unsigned radix_of(StringView text) {
   if (text.empty() || !is_ascii_digit(text[0])) return 0;
   if (text.size() < 2 || text[0] != '0') return 10;
   switch (text[1]) {
@@ -253,8 +254,8 @@ QUARVEL_INLINE bool is_plain_literal_byte(unsigned char byte) {
 
 }  // namespace
 
-std::string string_literal(std::string_view value) {
-  std::string out = "\"";
+String string_literal(StringView value) {
+  String out = "\"";
   const char* bytes = value.data();
   const size_t size = value.size();
   for (size_t i = 0; i < size;) {
@@ -278,28 +279,28 @@ std::string string_literal(std::string_view value) {
   return out;
 }
 
-std::optional<std::string> string_literal_value(std::string_view text) {
-  std::string value;
+Optional<String> string_literal_value(StringView text) {
+  String value;
   bool read = false;
   if (!text.empty() && text[0] == '"') {
     read = read_quoted_string(text, value);
   } else if (text.size() >= 2 && text[0] == 'r' && (text[1] == '"' || text[1] == '#')) {
     read = read_raw_string(text, value);
   }
-  if (!read) return std::nullopt;
+  if (!read) return nullopt;
   return value;
 }
 
-std::optional<IntLiteral> int_literal(std::string_view text) {
+Optional<IntLiteral> int_literal(StringView text) {
   const uint64_t base = radix_of(text);
-  if (base == 0) return std::nullopt;
+  if (base == 0) return nullopt;
   const size_t i = base == 10 ? 0 : 2;  // past the prefix
   size_t end = scan_digits(text, i, base == 16);
-  std::string_view suffix = text.substr(end);
+  StringView suffix = text.substr(end);
   if (base == 10 && !suffix.empty() && (suffix[0] == '.' || suffix[0] == 'e' || suffix[0] == 'E')) {
-    return std::nullopt;
+    return nullopt;
   }
-  if (!is_suffix(suffix) || (base == 10 && is_float_suffix(suffix))) return std::nullopt;
+  if (!is_suffix(suffix) || (base == 10 && is_float_suffix(suffix))) return nullopt;
   IntLiteral result;
   result.suffix.append(suffix.data(), suffix.size());
   uint64_t value = 0;
@@ -308,17 +309,17 @@ std::optional<IntLiteral> int_literal(std::string_view text) {
   for (size_t j = i; j < end; ++j) {
     if (text[j] == '_') continue;
     auto digit = static_cast<uint64_t>(hex_value(text[j]));
-    if (digit >= base) return std::nullopt;
+    if (digit >= base) return nullopt;
     ++digits;
     if (value > (UINT64_MAX - digit) / base) fits = false;
     if (fits) value = value * base + digit;
   }
-  if (digits == 0) return std::nullopt;
+  if (digits == 0) return nullopt;
   if (fits) result.value = value;
   return result;
 }
 
-bool is_float_literal(std::string_view text) {
+bool is_float_literal(StringView text) {
   if (radix_of(text) != 10) return false;
   size_t i = scan_digits(text, 0, false);
   bool fraction_or_exponent = false;
@@ -339,18 +340,18 @@ bool is_float_literal(std::string_view text) {
     i = digits_end;
     fraction_or_exponent = true;
   }
-  std::string_view suffix = text.substr(i);
+  StringView suffix = text.substr(i);
   if (!is_suffix(suffix)) return false;
   return fraction_or_exponent || is_float_suffix(suffix);
 }
 
-std::string unsuffixed_int(uint64_t value) {
-  std::string text;
+String unsuffixed_int(uint64_t value) {
+  String text;
   append_number(text, value, 10);
   return text;
 }
 
-Utf8Char decode_utf8(std::string_view text, size_t pos) {
+Utf8Char decode_utf8(StringView text, size_t pos) {
   if (pos >= text.size()) return {};
   const auto b0 = static_cast<unsigned char>(text[pos]);
   if (b0 < 0x80) return Utf8Char{b0, 1};

@@ -3,38 +3,37 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
+
+#include "containers.h"
 
 namespace quarvel {
 
 // The source text of a plain string literal with the given value: quoted,
 // with `"`, `\` and every control or non-printable character escaped, so
 // that the compiler always accepts the text.
-std::string string_literal(std::string_view value);
+String string_literal(StringView value);
 
 // The value of a string literal (`"..."` or `r#"..."#`, with an optional
 // suffix), escapes resolved; nullopt for any other literal (byte, C string,
 // character, number) or malformed text.
-std::optional<std::string> string_literal_value(std::string_view text);
+Optional<String> string_literal_value(StringView text);
 
 // An integer literal split into its value and suffix.
 struct IntLiteral {
   // The value, when it fits 64 bits.
-  std::optional<uint64_t> value;
-  std::string suffix;  // "" when unsuffixed
+  Optional<uint64_t> value;
+  String suffix;  // "" when unsuffixed
 };
 
 // Reads an integer literal (`12`, `1_000`, `0x1F`, `0o7`, `0b1`, with an
 // optional suffix such as `u8`); nullopt when the text is not one.
-std::optional<IntLiteral> int_literal(std::string_view text);
+Optional<IntLiteral> int_literal(StringView text);
 
 // True when the text is a floating-point literal (`1.5`, `1e5`, `1.0f32`).
-bool is_float_literal(std::string_view text);
+bool is_float_literal(StringView text);
 
 // The text of an unsuffixed decimal integer literal.
-std::string unsuffixed_int(uint64_t value);
+String unsuffixed_int(uint64_t value);
 
 inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -47,7 +46,7 @@ struct Utf8Char {
 // Decodes the code point starting at byte `pos`; a length of 0 when the
 // bytes there are not well-formed UTF-8 (overlong forms, surrogates,
 // truncation) or `pos` is past the end.
-Utf8Char decode_utf8(std::string_view text, size_t pos);
+Utf8Char decode_utf8(StringView text, size_t pos);
 
 // Identifier characters as the core reads them: ASCII letters, digits and
 // `_`, and every non-ASCII code point except Unicode white space.

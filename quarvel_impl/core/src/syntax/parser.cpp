@@ -2,9 +2,8 @@
 
 #include <cstddef>
 #include <cstring>
-#include <string>
-#include <utility>
-#include <vector>
+
+#include "containers.h"
 
 namespace quarvel {
 
@@ -12,21 +11,20 @@ namespace {
 
 // Strict keywords of the 2018 and later editions and the reserved ones,
 // grouped by length so that a lookup compares only words of the right size.
-constexpr std::string_view kKeywords2[] = {"as", "do", "fn", "if", "in"};
-constexpr std::string_view kKeywords3[] = {"box", "dyn", "for", "let", "mod", "mut", "pub", "ref", "try", "use"};
-constexpr std::string_view kKeywords4[] = {"else", "enum", "impl", "loop", "move",
-                                           "priv", "self", "Self", "true", "type"};
-constexpr std::string_view kKeywords5[] = {"async", "await", "break", "const", "crate", "false", "final",
-                                           "macro", "match", "super", "trait", "where", "while", "yield"};
-constexpr std::string_view kKeywords6[] = {"become", "extern", "return", "static", "struct", "typeof", "unsafe"};
-constexpr std::string_view kKeywords7[] = {"unsized", "virtual"};
-constexpr std::string_view kKeywords8[] = {"abstract", "continue", "override"};
+constexpr StringView kKeywords2[] = {"as", "do", "fn", "if", "in"};
+constexpr StringView kKeywords3[] = {"box", "dyn", "for", "let", "mod", "mut", "pub", "ref", "try", "use"};
+constexpr StringView kKeywords4[] = {"else", "enum", "impl", "loop", "move", "priv", "self", "Self", "true", "type"};
+constexpr StringView kKeywords5[] = {"async", "await", "break", "const", "crate", "false", "final",
+                                     "macro", "match", "super", "trait", "where", "while", "yield"};
+constexpr StringView kKeywords6[] = {"become", "extern", "return", "static", "struct", "typeof", "unsafe"};
+constexpr StringView kKeywords7[] = {"unsized", "virtual"};
+constexpr StringView kKeywords8[] = {"abstract", "continue", "override"};
 
 // `ident` has the length of the words.
-bool is_one_of(std::string_view ident, const std::string_view* begin, const std::string_view* end) {
+bool is_one_of(StringView ident, const StringView* begin, const StringView* end) {
   const char* text = ident.data();
   const size_t size = ident.size();
-  for (const std::string_view* word = begin; word != end; ++word) {
+  for (const StringView* word = begin; word != end; ++word) {
     const char* candidate = word->data();
     if (candidate[0] == text[0] && std::memcmp(candidate, text, size) == 0) return true;
   }
@@ -39,7 +37,7 @@ bool is_plain_ident(const Token* t) { return t && t->is_ident() && t->text != "_
 // An identifier that may stand as a path segment.
 bool is_segment_ident(const Token* t) {
   if (!t || !t->is_ident()) return false;
-  const std::string_view s = t->text;
+  const StringView s = t->text;
   return s == "self" || s == "Self" || s == "super" || s == "crate" || is_plain_ident(t);
 }
 
@@ -137,7 +135,7 @@ class NestingGuard {
 // made the whole parse fail), so no error travels through the return values.
 class Parser {
  public:
-  Parser(const TokenStream& ts, std::vector<TypeNode>& nodes) : ts_(ts), nodes_(nodes) {}
+  Parser(const TokenStream& ts, Vector<TypeNode>& nodes) : ts_(ts), nodes_(nodes) {}
 
   bool derive_input(Cursor& c, ParsedDecl& decl);
   bool type(Cursor& c, bool allow_plus);
@@ -146,7 +144,7 @@ class Parser {
   bool visibility(Cursor& c, TokenRange& out);
 
   // The error of the failed parse.
-  ErrorSlot&& error() { return std::move(error_); }
+  ErrorSlot&& error() { return move(error_); }
 
  private:
   bool fail(const Cursor& c, const char* message);
@@ -168,7 +166,7 @@ class Parser {
   bool skipped_angle_arguments(Cursor& c);
 
   // Declarations.
-  bool attributes(Cursor& c, std::vector<Attribute>& out);
+  bool attributes(Cursor& c, Vector<Attribute>& out);
   bool attribute(Cursor& c, Attribute& attr);
   bool attribute_contents(Cursor& c, Attribute& attr);
   bool restricted_visibility(Cursor& c, TokenRange& out);
@@ -177,7 +175,7 @@ class Parser {
   bool struct_body(Cursor& c, ParsedDecl& decl);
   bool braced_body(Cursor& c, ParsedDecl& decl);
   bool fields(uint32_t group, Fields::Kind kind, Fields& out);
-  bool variants(uint32_t group, std::vector<VariantDecl>& out);
+  bool variants(uint32_t group, Vector<VariantDecl>& out);
   bool variant(Cursor& c, VariantDecl& out);
   bool discriminant(Cursor& c, VariantDecl& out);
 
@@ -217,7 +215,7 @@ class Parser {
   bool assoc_argument(Cursor& c, uint32_t node);
 
   const TokenStream& ts_;
-  std::vector<TypeNode>& nodes_;
+  Vector<TypeNode>& nodes_;
   unsigned depth_ = 0;
   ErrorSlot error_;
 };
@@ -323,7 +321,7 @@ bool Parser::derive_input(Cursor& c, ParsedDecl& decl) {
   return true;
 }
 
-bool Parser::attributes(Cursor& c, std::vector<Attribute>& out) {
+bool Parser::attributes(Cursor& c, Vector<Attribute>& out) {
   while (c.peek_punct('#')) {
     // Each item is built in place: a failure drops the whole list anyway.
     out.emplace_back();
@@ -484,7 +482,7 @@ bool Parser::fields(uint32_t group, Fields::Kind kind, Fields& out) {
   return true;
 }
 
-bool Parser::variants(uint32_t group, std::vector<VariantDecl>& out) {
+bool Parser::variants(uint32_t group, Vector<VariantDecl>& out) {
   Cursor c = Cursor::contents(ts_, group);
   while (!c.eof()) {
     out.emplace_back();
@@ -543,7 +541,7 @@ bool Parser::generics(Cursor& c, Generics& out) {
 // the parameter's attributes. A const parameter's `bounds` hold its type.
 bool Parser::generic_param(Cursor& c, GenericParam& out) {
   uint32_t begin = c.pos();
-  std::vector<Attribute> attrs;
+  Vector<Attribute> attrs;
   if (!attributes(c, attrs)) return false;
   out.attrs = c.range_from(begin);
   const bool is_const = c.peek_ident("const");
@@ -905,7 +903,7 @@ bool Parser::bare_fn(Cursor& c, uint32_t node) {
 bool Parser::bare_fn_inputs(uint32_t group, uint32_t node) {
   Cursor c = Cursor::contents(ts_, group);
   while (!c.eof()) {
-    std::vector<Attribute> attrs;
+    Vector<Attribute> attrs;
     if (!attributes(c, attrs)) return false;
     const Token* name = c.peek();
     if (name && name->is_ident() && (name->text == "_" || is_plain_ident(name))) {
@@ -1089,7 +1087,7 @@ bool Parser::argument_list(Cursor& c) {
   return true;
 }
 
-void point_at_types(Fields& fields, const std::vector<TypeNode>& nodes) {
+void point_at_types(Fields& fields, const Vector<TypeNode>& nodes) {
   for (FieldDecl& field : fields.fields) field.ty = &nodes[field.type_node];
 }
 
@@ -1108,32 +1106,32 @@ Result<ParsedDecl> parse_derive_input(const TokenStream& ts) {
   // The nodes are all in place now: the fields may point at them.
   point_at_types(decl.fields, decl.type_nodes);
   for (VariantDecl& variant : decl.variants) point_at_types(variant.fields, decl.type_nodes);
-  return Result<ParsedDecl>(std::move(decl));
+  return Result<ParsedDecl>(move(decl));
 }
 
-Status parse_type(Cursor& c, bool allow_plus, std::vector<TypeNode>& nodes) {
+Status parse_type(Cursor& c, bool allow_plus, Vector<TypeNode>& nodes) {
   Parser parser(c.stream(), nodes);
   if (!parser.type(c, allow_plus)) return parser.error();
   return Status::success();
 }
 
 Status parse_type(Cursor& c, bool allow_plus) {
-  std::vector<TypeNode> nodes;
+  Vector<TypeNode> nodes;
   return parse_type(c, allow_plus, nodes);
 }
 
-Status parse_expr_path(Cursor& c, std::vector<TypeNode>& nodes) {
+Status parse_expr_path(Cursor& c, Vector<TypeNode>& nodes) {
   Parser parser(c.stream(), nodes);
   if (!parser.expr_path(c)) return parser.error();
   return Status::success();
 }
 
 Status parse_expr_path(Cursor& c) {
-  std::vector<TypeNode> nodes;
+  Vector<TypeNode> nodes;
   return parse_expr_path(c, nodes);
 }
 
-Status parse_angle_arguments(Cursor& c, bool turbofish, std::vector<TypeNode>& nodes) {
+Status parse_angle_arguments(Cursor& c, bool turbofish, Vector<TypeNode>& nodes) {
   if (turbofish && !c.eat_op("::")) return error_at(c, "expected `::`");
   if (!c.peek_punct('<')) return error_at(c, "expected `<`");
   Parser parser(c.stream(), nodes);
@@ -1142,32 +1140,32 @@ Status parse_angle_arguments(Cursor& c, bool turbofish, std::vector<TypeNode>& n
 }
 
 Status parse_angle_arguments(Cursor& c, bool turbofish) {
-  std::vector<TypeNode> nodes;
+  Vector<TypeNode> nodes;
   return parse_angle_arguments(c, turbofish, nodes);
 }
 
 Status parse_visibility(Cursor& c, TokenRange& out) {
-  std::vector<TypeNode> nodes;
+  Vector<TypeNode> nodes;
   Parser parser(c.stream(), nodes);
   if (!parser.visibility(c, out)) return parser.error();
   return Status::success();
 }
 
-std::string lifetime_text(const TokenStream& ts, uint32_t tick) {
+String lifetime_text(const TokenStream& ts, uint32_t tick) {
   if (uint64_t{tick} + 1 >= ts.size() || !ts[tick].is_punct('\'') || !ts[tick + 1].is_ident()) return "'";
   return "'" + ts[tick + 1].text;
 }
 
-bool is_keyword(std::string_view ident) {
+bool is_keyword(StringView ident) {
   // Called for most identifiers the parser sees.
   switch (ident.size()) {
-    case 2: return is_one_of(ident, std::begin(kKeywords2), std::end(kKeywords2));
-    case 3: return is_one_of(ident, std::begin(kKeywords3), std::end(kKeywords3));
-    case 4: return is_one_of(ident, std::begin(kKeywords4), std::end(kKeywords4));
-    case 5: return is_one_of(ident, std::begin(kKeywords5), std::end(kKeywords5));
-    case 6: return is_one_of(ident, std::begin(kKeywords6), std::end(kKeywords6));
-    case 7: return is_one_of(ident, std::begin(kKeywords7), std::end(kKeywords7));
-    case 8: return is_one_of(ident, std::begin(kKeywords8), std::end(kKeywords8));
+    case 2: return is_one_of(ident, array_begin(kKeywords2), array_end(kKeywords2));
+    case 3: return is_one_of(ident, array_begin(kKeywords3), array_end(kKeywords3));
+    case 4: return is_one_of(ident, array_begin(kKeywords4), array_end(kKeywords4));
+    case 5: return is_one_of(ident, array_begin(kKeywords5), array_end(kKeywords5));
+    case 6: return is_one_of(ident, array_begin(kKeywords6), array_end(kKeywords6));
+    case 7: return is_one_of(ident, array_begin(kKeywords7), array_end(kKeywords7));
+    case 8: return is_one_of(ident, array_begin(kKeywords8), array_end(kKeywords8));
     default: return false;
   }
 }

@@ -1,18 +1,16 @@
 // The readable layout of generated items, kept apart from the one-line text:
 // only the tools and tests use it, so the derive does not compile it.
-#include <algorithm>
 #include <initializer_list>
-#include <string_view>
-#include <vector>
 
+#include "containers.h"
 #include "syntax/printer.h"
 
 namespace quarvel {
 
 namespace {
 
-bool is_one_of(std::string_view word, std::initializer_list<std::string_view> words) {
-  for (std::string_view w : words) {
+bool is_one_of(StringView word, std::initializer_list<StringView> words) {
+  for (StringView w : words) {
     if (word == w) return true;
   }
   return false;
@@ -20,7 +18,7 @@ bool is_one_of(std::string_view word, std::initializer_list<std::string_view> wo
 
 // Keywords, leaving out the ones that act as names in paths and
 // expressions (`self`, `Self`, `super`, `crate`, `true`, `false`).
-bool is_reserved_word(std::string_view word) {
+bool is_reserved_word(StringView word) {
   return is_one_of(word, {"as",    "async",  "await",  "box", "break", "const", "continue", "dyn",    "else",
                           "enum",  "extern", "fn",     "for", "if",    "impl",  "in",       "let",    "loop",
                           "match", "mod",    "move",   "mut", "pub",   "ref",   "return",   "static", "struct",
@@ -29,9 +27,9 @@ bool is_reserved_word(std::string_view word) {
 
 // Two puncts that make one operator when joint.
 bool forms_operator(char first, char second) {
-  static constexpr std::string_view kPairs[] = {"::", "->", "=>", "==", "!=", "<=", ">=", "&&", "||", "+=", "-=",
-                                                "*=", "/=", "%=", "^=", "&=", "|=", "<<", ">>", "..", ".="};
-  for (std::string_view pair : kPairs) {
+  static constexpr StringView kPairs[] = {"::", "->", "=>", "==", "!=", "<=", ">=", "&&", "||", "+=", "-=",
+                                          "*=", "/=", "%=", "^=", "&=", "|=", "<<", ">>", "..", ".="};
+  for (StringView pair : kPairs) {
     if (pair[0] == first && pair[1] == second) return true;
   }
   return false;
@@ -44,7 +42,7 @@ struct Piece {
   char punct = 0;
   bool joint = false;
   Delimiter delimiter = Delimiter::None;
-  std::string_view word;             // identifier text
+  StringView word;                   // identifier text
   bool glued = false;                // continues the previous piece (`::`, `->`, `'a`)
   bool operand_before = false;       // the previous piece ends an operand
   bool unary = false;                // a prefix `&`, `*`, `-` or `!`
@@ -73,7 +71,7 @@ class PrettyPrinter {
  public:
   explicit PrettyPrinter(const TokenStream& ts) : ts_(ts) {}
 
-  std::string run() {
+  String run() {
     auto end = static_cast<uint32_t>(ts_.size());
     frames_.push_back(Frame{end, Delimiter::None, true, false, 0});
     for (uint32_t i = 0; i < end || frames_.size() > 1;) {
@@ -120,9 +118,9 @@ class PrettyPrinter {
       piece.word = t.text;
       piece.glued = prev_.is_punct('\'') && prev_.joint;
     }
-    bool ends_line = (t.is_punct() && std::string_view(",;?").find(t.punct) != std::string_view::npos) ||
+    bool ends_line = (t.is_punct() && StringView(",;?").find(t.punct) != StringView::npos) ||
                      (t.is_punct('.') && prev_.kind == Piece::Kind::Close) || t.is_ident("else");
-    write(piece, t.is_punct() ? std::string_view(&t.punct, 1) : std::string_view(t.text), ends_line);
+    write(piece, t.is_punct() ? StringView(&t.punct, 1) : StringView(t.text), ends_line);
     const Frame& frame = frames_.back();
     if (t.is_punct(';') && frame.block) request(Break::Line);
     if (t.is_punct(',') && frame.block && frame.delimiter == Delimiter::Brace && frame.angles == 0) {
@@ -134,7 +132,7 @@ class PrettyPrinter {
     const Piece& before = prev_;
     char c = piece.punct;
     piece.glued = before.kind == Piece::Kind::Punct && before.joint && forms_operator(before.punct, c);
-    if (std::string_view("&*-!").find(c) != std::string_view::npos) {
+    if (StringView("&*-!").find(c) != StringView::npos) {
       piece.unary = piece.glued ? before.unary : !piece.operand_before;
     }
     if (c == '!' && before.is_name()) {
@@ -221,7 +219,7 @@ class PrettyPrinter {
     }
   }
 
-  void write(const Piece& piece, std::string_view text, bool ends_line) {
+  void write(const Piece& piece, StringView text, bool ends_line) {
     flush_break(ends_line);
     if (space_before(piece)) out_ += ' ';
     out_ += text;
@@ -244,14 +242,14 @@ class PrettyPrinter {
   void newline(bool blank) {
     if (out_.empty()) return;
     out_ += blank ? "\n\n" : "\n";
-    out_.append(static_cast<size_t>(std::min(indent_, kMaxIndent)) * 4, ' ');
+    out_.append(static_cast<size_t>(min(indent_, kMaxIndent)) * 4, ' ');
     at_line_start_ = true;
   }
 
   void open_frame(uint32_t i) {
     const Token& t = ts_[i];
     Frame& parent = frames_.back();
-    auto end = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{i} + 1 + t.group_len, parent.end));
+    auto end = static_cast<uint32_t>(min<uint64_t>(uint64_t{i} + 1 + t.group_len, parent.end));
     if (t.delimiter == Delimiter::None) {
       frames_.push_back(Frame{end, Delimiter::None, parent.block, false, 0});
       return;
@@ -310,8 +308,8 @@ class PrettyPrinter {
   }
 
   const TokenStream& ts_;
-  std::string out_;
-  std::vector<Frame> frames_;
+  String out_;
+  Vector<Frame> frames_;
   Piece prev_;
   int indent_ = 0;
   Break pending_ = Break::None;
@@ -320,6 +318,6 @@ class PrettyPrinter {
 
 }  // namespace
 
-std::string to_pretty_text(const TokenStream& ts) { return PrettyPrinter(ts).run(); }
+String to_pretty_text(const TokenStream& ts) { return PrettyPrinter(ts).run(); }
 
 }  // namespace quarvel

@@ -1,8 +1,8 @@
 #include "syntax/printer.h"
 
 #include <cstdint>
-#include <string>
-#include <utility>
+
+#include "containers.h"
 
 namespace quarvel {
 
@@ -28,7 +28,7 @@ namespace {
 
 // The text being built, and where the next piece goes.
 struct TextOut {
-  std::string out;
+  String out;
   bool space_before = false;  // a separating space is due before the next piece
   bool just_opened = false;   // the last piece opened a visible group
 
@@ -65,7 +65,7 @@ struct TextOut {
 // Walks the trees of the range in order, with an explicit stack of open
 // groups (so nesting depth costs no recursion). Group lengths that overrun
 // their parent or the stream are clamped.
-std::string to_text(const TokenStream& ts, TokenRange range) {
+String to_text(const TokenStream& ts, TokenRange range) {
   TextOut text;
   // The open groups, innermost last: each group's end (clamped) in the high
   // half, the index of its token in the low half.
@@ -91,9 +91,9 @@ std::string to_text(const TokenStream& ts, TokenRange range) {
       open.push(group_end << 32 | (i - 1));
     }
   }
-  return std::move(text.out);
+  return move(text.out);
 }
 
-std::string to_text(const TokenStream& ts) { return to_text(ts, ts.whole()); }
+String to_text(const TokenStream& ts) { return to_text(ts, ts.whole()); }
 
 }  // namespace quarvel

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "containers.h"
+
 namespace quarvel {
 
 void Hole::append_stream(const Hole& h, TokenStream& out) { out.append(*static_cast<const TokenStream*>(h.value)); }
@@ -25,7 +27,7 @@ constexpr CharKind classify(char c) {
   if (c >= '0' && c <= '9') return CharKind::Digit;
   if (c == '(' || c == '[' || c == '{') return CharKind::Open;
   if (c == ')' || c == ']' || c == '}') return CharKind::Close;
-  if (std::string_view("+-*/%^!&|=<>@.,;:#$?~\\'").find(c) != std::string_view::npos) return CharKind::Punct;
+  if (StringView("+-*/%^!&|=<>@.,;:#$?~\\'").find(c) != StringView::npos) return CharKind::Punct;
   return CharKind::Other;
 }
 
@@ -57,7 +59,7 @@ QUARVEL_INLINE CharKind kind_of(char c) {
 bool quote(TokenStream& out, Template t, Span span, std::initializer_list<Hole> holes) {
   using template_scan::CharKind;
   using template_scan::kind_of;
-  const std::string_view s = t.text;
+  const StringView s = t.text;
   size_t open[template_scan::kMaxDepth];
   Delimiter open_delimiter[template_scan::kMaxDepth];
   size_t depth = 0;
@@ -74,7 +76,7 @@ bool quote(TokenStream& out, Template t, Span span, std::initializer_list<Hole> 
       // An identifier, or the hole `#name`.
       const size_t begin = kind == CharKind::Ident ? i - 1 : i;
       while (i < s.size() && (kind_of(s[i]) == CharKind::Ident || kind_of(s[i]) == CharKind::Digit)) ++i;
-      const std::string_view name = s.substr(begin, i - begin);
+      const StringView name = s.substr(begin, i - begin);
       if (kind == CharKind::Ident) {
         out.ident(name, span);
         continue;

@@ -21,15 +21,15 @@
 #pragma once
 
 #include <initializer_list>
-#include <string_view>
 #include <type_traits>
 
+#include "containers.h"
 #include "syntax/token.h"
 
 namespace quarvel {
 
 struct Template {
-  std::string_view text;
+  StringView text;
 };
 
 // A value for the hole `#name`, borrowed for the one call: a stream or a
@@ -76,7 +76,7 @@ struct Hole {
 
 // An identifier that a hole places: `{"binding", Ident{"source", span}}`.
 struct Ident {
-  std::string_view text;
+  StringView text;
   Span span;
   void to_tokens(TokenStream& out) const;
 };

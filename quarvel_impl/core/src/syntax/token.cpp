@@ -1,7 +1,8 @@
 #include "syntax/token.h"
 
 #include <cstring>
-#include <utility>
+
+#include "containers.h"
 
 namespace quarvel {
 
@@ -19,7 +20,7 @@ TokenStream::TokenStream(const TokenStream& other) {
 TokenStream& TokenStream::operator=(const TokenStream& other) {
   if (this != &other) {
     TokenStream copy(other);
-    *this = std::move(copy);
+    *this = move(copy);
   }
   return *this;
 }
@@ -53,7 +54,7 @@ void TokenStream::grow(size_t more) {
 void TokenStream::reallocate(size_t capacity) {
   auto* fresh = static_cast<Token*>(::operator new(capacity * sizeof(Token)));
   for (size_t i = 0; i < size_; ++i) {
-    new (fresh + i) Token(std::move(data_[i]));
+    new (fresh + i) Token(move(data_[i]));
     data_[i].~Token();
   }
   ::operator delete(data_);
@@ -65,11 +66,11 @@ void TokenStream::push_after_growing(const Token& t) {
   // `t` may be one of this stream's own tokens, which growing moves.
   Token copy(t);
   grow(1);
-  new (data_ + size_) Token(std::move(copy));
+  new (data_ + size_) Token(move(copy));
   ++size_;
 }
 
-void TokenStream::puncts(std::string_view op, Span span) {
+void TokenStream::puncts(StringView op, Span span) {
   for (size_t i = 0; i < op.size(); ++i) {
     punct(op[i], i + 1 < op.size() ? Spacing::Joint : Spacing::Alone, span);
   }

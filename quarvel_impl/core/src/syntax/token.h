@@ -5,10 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <string>
-#include <string_view>
-#include <vector>
 
+#include "containers.h"
 #include "syntax/inline.h"
 
 namespace quarvel {
@@ -77,7 +75,7 @@ class TokenText {
  public:
   // Compares short texts (identifiers, mostly) eight bytes at a time rather
   // than by a call to memcmp, which costs more than the comparison itself.
-  static bool same_bytes(std::string_view a, std::string_view b) {
+  static bool same_bytes(StringView a, StringView b) {
     const size_t n = a.size();
     if (n != b.size()) return false;
     const char* x = a.data();
@@ -111,8 +109,8 @@ class TokenText {
   QUARVEL_INLINE explicit TokenText(Padded padded) : size_(static_cast<uint32_t>(padded.size)) {
     std::memcpy(inline_, padded.bytes, kInlineCapacity);
   }
-  TokenText(std::string_view s) { assign(s); }                  // NOLINT: implicit by design, like std::string
-  TokenText(const char* s) : TokenText(std::string_view(s)) {}  // NOLINT
+  TokenText(StringView s) { assign(s); }                  // NOLINT: implicit by design, like std::string
+  TokenText(const char* s) : TokenText(StringView(s)) {}  // NOLINT
   QUARVEL_INLINE TokenText(const TokenText& other) { copy_from(other); }
   QUARVEL_INLINE TokenText(TokenText&& other) noexcept { take(other); }
   TokenText& operator=(const TokenText& other) {
@@ -129,7 +127,7 @@ class TokenText {
     }
     return *this;
   }
-  TokenText& operator=(std::string_view s) {
+  TokenText& operator=(StringView s) {
     if (!heap_ && s.size() <= kInlineCapacity) {
       // The common case, a short text replacing an inline one; memmove
       // because `s` may point into this text.
@@ -139,9 +137,9 @@ class TokenText {
     }
     // `s` may point into this text: build the new value before releasing.
     TokenText copy(s);
-    return *this = std::move(copy);
+    return *this = quarvel::move(copy);
   }
-  TokenText& operator=(const char* s) { return *this = std::string_view(s); }
+  TokenText& operator=(const char* s) { return *this = StringView(s); }
   QUARVEL_INLINE ~TokenText() { delete[] heap_; }
 
   QUARVEL_INLINE const char* data() const { return heap_ ? heap_ : inline_; }
@@ -150,7 +148,7 @@ class TokenText {
   char operator[](size_t i) const { return data()[i]; }
   const char* begin() const { return data(); }
   const char* end() const { return data() + size_; }
-  QUARVEL_INLINE std::string_view view() const { return {data(), size_}; }
+  QUARVEL_INLINE StringView view() const { return {data(), size_}; }
   // Copies the text to `out`, which must have room for at least
   // max(size(), kInlineCapacity) bytes: a short text is copied as its whole
   // inline buffer, a copy of fixed size that needs no call.
@@ -161,32 +159,37 @@ class TokenText {
       std::memcpy(out, inline_, kInlineCapacity);
     }
   }
-  std::string str() const { return std::string(view()); }
-  operator std::string_view() const { return view(); }  // NOLINT: implicit by design
-  operator std::string() const { return str(); }        // NOLINT: implicit by design
+  String str() const { return String(view()); }
+  operator StringView() const { return view(); }  // NOLINT: implicit by design
+  operator String() const { return str(); }       // NOLINT: implicit by design
+  template <class Text>
+  requires requires { typename Text::allocator_type; }
+  operator Text() const {  // NOLINT: to a standard string, for tests and tools
+    return Text(data(), size());
+  }
 
   friend bool operator==(const TokenText& a, const TokenText& b) { return same_bytes(a.view(), b.view()); }
-  friend bool operator==(const TokenText& a, std::string_view b) { return same_bytes(a.view(), b); }
-  friend bool operator==(const TokenText& a, const char* b) { return same_bytes(a.view(), std::string_view(b)); }
+  friend bool operator==(const TokenText& a, StringView b) { return same_bytes(a.view(), b); }
+  friend bool operator==(const TokenText& a, const char* b) { return same_bytes(a.view(), StringView(b)); }
   // Writes to any output stream (for test messages) without this header
   // pulling in the stream library.
   template <class Stream>
-  friend auto operator<<(Stream& os, const TokenText& t) -> decltype(os << std::string_view()) {
+  friend auto operator<<(Stream& os, const TokenText& t) -> decltype(os << StringView()) {
     return os << t.view();
   }
-  friend std::string operator+(std::string_view a, const TokenText& b) {
-    std::string out(a);
+  friend String operator+(StringView a, const TokenText& b) {
+    String out(a);
     out += b.view();
     return out;
   }
-  friend std::string operator+(const TokenText& a, std::string_view b) {
-    std::string out(a.view());
+  friend String operator+(const TokenText& a, StringView b) {
+    String out(a.view());
     out += b;
     return out;
   }
 
  private:
-  void assign(std::string_view s) {
+  void assign(StringView s) {
     // The length is kept in 32 bits; a longer text fails like an allocation
     // (the C entry catches it).
     if (s.size() > UINT32_MAX) throw std::bad_alloc();
@@ -270,7 +273,7 @@ struct Token {
         text(text) {}
 
   QUARVEL_INLINE bool is_ident() const { return kind == TokenKind::Ident; }
-  QUARVEL_INLINE bool is_ident(std::string_view t) const { return kind == TokenKind::Ident && text == t; }
+  QUARVEL_INLINE bool is_ident(StringView t) const { return kind == TokenKind::Ident && text == t; }
   bool is_punct() const { return kind == TokenKind::Punct; }
   QUARVEL_INLINE bool is_punct(char c) const { return kind == TokenKind::Punct && punct == c; }
   bool is_literal() const { return kind == TokenKind::Literal; }
@@ -342,7 +345,7 @@ class TokenStream {
     new (data_ + size_) Token(t);
     ++size_;
   }
-  void ident(std::string_view text, Span span) {
+  void ident(StringView text, Span span) {
     Token& t = push_new();
     t.kind = TokenKind::Ident;
     t.span = span;
@@ -364,8 +367,8 @@ class TokenStream {
     return *t;
   }
   // Pushes the puncts of an operator such as "::" or "->", all but the last joint.
-  void puncts(std::string_view op, Span span);
-  void literal(std::string_view text, Span span) {
+  void puncts(StringView op, Span span);
+  void literal(StringView text, Span span) {
     Token& t = push_new();
     t.kind = TokenKind::Literal;
     t.span = span;

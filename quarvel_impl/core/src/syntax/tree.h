@@ -4,10 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string_view>
-#include <vector>
 
+#include "containers.h"
 #include "syntax/token.h"
 
 namespace quarvel {
@@ -72,7 +70,7 @@ struct TypeNode {
   uint32_t ident = 0;
   // Reference: index of the lifetime's `'` punct, when written.
   // Lifetime: index of its `'` punct.
-  std::optional<uint32_t> lifetime;
+  Optional<uint32_t> lifetime;
   // Path with qself: the `<X as Tr>` tokens, and how many of the segments
   // after `X` form the trait `Tr` (0 for `<X>::Name`).
   TokenRange qself_range;
@@ -172,9 +170,9 @@ struct GenericParam {
 
 struct WhereClause {
   bool present = false;
-  uint32_t where_token = 0;            // index of the `where` keyword
-  TokenRange range;                    // `where` through the last predicate and comma
-  std::vector<TokenRange> predicates;  // each without its separating comma
+  uint32_t where_token = 0;       // index of the `where` keyword
+  TokenRange range;               // `where` through the last predicate and comma
+  Vector<TokenRange> predicates;  // each without its separating comma
   bool trailing_comma = false;
 };
 
@@ -182,15 +180,15 @@ struct Generics {
   bool has_params_list = false;  // `<...>` was written
   uint32_t lt = 0;               // index of `<`
   uint32_t gt = 0;               // index of `>`
-  std::vector<GenericParam> params;
+  Vector<GenericParam> params;
   WhereClause where_clause;
 };
 
 struct FieldDecl {
   TokenRange range;  // attributes through the type
-  std::vector<Attribute> attrs;
+  Vector<Attribute> attrs;
   TokenRange vis;
-  std::optional<uint32_t> ident;  // named fields: the identifier
+  Optional<uint32_t> ident;  // named fields: the identifier
   // The type: the node at `type_node` of the declaration's type nodes, which
   // `ty` points at once the whole declaration is parsed.
   uint32_t type_node = 0;
@@ -201,12 +199,12 @@ struct Fields {
   enum class Kind : uint8_t { Named, Unnamed, Unit };
   Kind kind = Kind::Unit;
   uint32_t group = 0;  // Named / Unnamed: the brace or parenthesis group
-  std::vector<FieldDecl> fields;
+  Vector<FieldDecl> fields;
 };
 
 struct VariantDecl {
   TokenRange range;  // attributes through the fields or discriminant
-  std::vector<Attribute> attrs;
+  Vector<Attribute> attrs;
   uint32_t ident = 0;
   Fields fields;
   TokenRange discriminant;  // the expression after `=`, when written
@@ -225,15 +223,15 @@ struct ParsedDecl {
 
   const TokenStream* tokens = nullptr;
   TokenRange range;  // the whole declaration
-  std::vector<Attribute> attrs;
+  Vector<Attribute> attrs;
   TokenRange vis;
   uint32_t keyword = 0;  // `struct`, `enum` or `union`
   uint32_t ident = 0;
   Generics generics;
   Body body = Body::Struct;
-  Fields fields;                      // struct and union bodies
-  std::vector<VariantDecl> variants;  // enum bodies
-  std::vector<TypeNode> type_nodes;   // the nodes of the fields' types
+  Fields fields;                 // struct and union bodies
+  Vector<VariantDecl> variants;  // enum bodies
+  Vector<TypeNode> type_nodes;   // the nodes of the fields' types
 };
 
 }  // namespace quarvel
