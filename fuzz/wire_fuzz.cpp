@@ -105,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Optional<TokenStream> input = decode_input(data, size);
   if (input) {
     const quarvel::Vector<uint8_t> again = encode_input(*input);
-    if (again != quarvel::Vector<uint8_t>(data, data + size)) fuzz::require("decoded buffer encodes differently", "wire");
+    if (again != quarvel::Vector<uint8_t>(data, data + size))
+      fuzz::require("decoded buffer encodes differently", "wire");
     fuzz::require(check::tree_shape(*input), "decoded input");
   }
 

@@ -79,10 +79,10 @@ constexpr const char* kGeneric = R"(
 pub struct Context5<E> { pub context: String, #[source] pub cause: E }
 )";
 
-std::vector<uint8_t> input_buffer(const char* text) {
+quarvel::Vector<uint8_t> input_buffer(const char* text) {
   quarvel::LexResult lexed = quarvel::lex(text);
   if (!lexed.ok) {
-    std::fprintf(stderr, "core_bench: cannot lex a declaration: %s\n", lexed.error.message.c_str());
+    std::fprintf(stderr, "core_bench: cannot lex a declaration: %s\n", std::string(lexed.error.message).c_str());
     std::abort();
   }
   return quarvel::encode_input(lexed.source.tokens);
@@ -139,7 +139,7 @@ OutputShape output_shape(const uint8_t* data, size_t len, const quarvel::TokenSt
   return shape;
 }
 
-void report_shape(benchmark::State& state, const std::vector<uint8_t>& in) {
+void report_shape(benchmark::State& state, const quarvel::Vector<uint8_t>& in) {
   auto input = quarvel::decode_input(in.data(), in.size());
   uint8_t* out = nullptr;
   size_t out_len = 0;
@@ -164,7 +164,7 @@ void report_shape(benchmark::State& state, const std::vector<uint8_t>& in) {
 }
 
 void derive(benchmark::State& state, const std::vector<const char*>& decls) {
-  std::vector<std::vector<uint8_t>> inputs;
+  std::vector<quarvel::Vector<uint8_t>> inputs;
   for (const char* d : decls) inputs.push_back(input_buffer(d));
   for (auto _ : state) {
     for (const auto& in : inputs) {

@@ -47,7 +47,7 @@ void CompileError::release() {
   entry_ = nullptr;
 }
 
-void ErrorSlot::throw_missing() { buffer::throw_missing_value(); }
+void ErrorSlot::throw_missing() { buffer::throw_bad_access(); }
 
 void render_compile_error(const CompileError& error, TokenStream& out) {
   for (const ErrorEntry& entry : error.entries()) {

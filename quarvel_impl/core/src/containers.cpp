@@ -25,13 +25,13 @@ bool operator==(StringView a, StringView b) {
 namespace buffer {
 
 namespace {
-// Thrown by Optional::value() without a value; the C entry catches it.
-struct MissingValue {};
+// Thrown for a read past the end or of an absent value.
+struct BadAccess {};
 }  // namespace
 
 void* allocate(size_t count, size_t size) {
   if (size != 0 && count > SIZE_MAX / size) throw std::bad_alloc();
-  return ::operator new(count * size);
+  return ::operator new(count* size);
 }
 
 void release(void* data) { ::operator delete(data); }
@@ -41,6 +41,10 @@ size_t grown_capacity(size_t capacity, size_t used, size_t more, size_t size) {
   if (more > most - used) throw std::bad_alloc();
   const size_t needed = used + more;
   size_t grown = capacity < most / 2 ? capacity * 2 : most;
+  // At least 8 elements and 64 bytes: most strings of the derive (names,
+  // messages, type texts) then take one allocation.
+  const size_t least = 64 / (size == 0 ? 1 : size);
+  if (grown < least) grown = least;
   if (grown < 8) grown = 8;
   if (grown > most) grown = most;
   return grown < needed ? needed : grown;
@@ -55,7 +59,7 @@ void* grow_bytes(void* data, size_t used, size_t& capacity, size_t more, size_t 
   return fresh;
 }
 
-void throw_missing_value() { throw MissingValue(); }
+void throw_bad_access() { throw BadAccess(); }
 
 }  // namespace buffer
 
@@ -116,6 +120,7 @@ String& String::append(size_t count, char c) {
 }
 
 String& String::insert(size_t pos, StringView text) {
+  if (pos > size_) buffer::throw_bad_access();
   String joined;
   joined.reserve(size_ + text.size());
   joined.append(data_, pos);

@@ -60,6 +60,12 @@ inline void copy_bytes(void* to, const void* from, size_t n) {
   if (n != 0) std::memcpy(to, from, n);
 }
 
+namespace buffer {
+// A read past the end (substr, at) or of an absent value (Optional::value());
+// throws, as the standard types do, and the C entry catches it.
+[[noreturn]] void throw_bad_access();
+}  // namespace buffer
+
 // A view of bytes of text: a pointer and a size. The empty view may have a
 // null pointer; every member is defined for it.
 class StringView {
@@ -72,11 +78,11 @@ class StringView {
   // A standard string or string view (they name a `traits_type`), so that
   // tests and tools pass their own texts in.
   template <class Text>
-    requires requires { typename Text::traits_type; }
+  requires requires { typename Text::traits_type; }
   StringView(const Text& text) : data_(text.data()), size_(text.size()) {}  // NOLINT: implicit by design
   // To a standard string or string view, for the same callers.
   template <class Text>
-    requires requires { typename Text::traits_type; }
+  requires requires { typename Text::traits_type; }
   operator Text() const {  // NOLINT: implicit by design
     return Text(data_, size_);
   }
@@ -92,6 +98,7 @@ class StringView {
 
   // The bytes from `pos` (at most size()), at most `count` of them.
   constexpr StringView substr(size_t pos, size_t count = npos) const {
+    if (pos > size_) buffer::throw_bad_access();
     const size_t rest = size_ - pos;
     return {data_ + pos, count < rest ? count : rest};
   }
@@ -160,8 +167,6 @@ size_t grown_capacity(size_t capacity, size_t used, size_t more, size_t size);
 // grown_capacity(capacity, used, more, size) elements, releases the old one
 // and updates `capacity`. For elements that may be copied as bytes.
 void* grow_bytes(void* data, size_t used, size_t& capacity, size_t more, size_t size);
-// Reads as an absent value (Optional::value() of an empty one); throws.
-[[noreturn]] void throw_missing_value();
 }  // namespace buffer
 
 // A growable string of bytes (not necessarily UTF-8, not NUL-terminated).
@@ -176,7 +181,7 @@ class String {
   String(size_t count, char c) { append(count, c); }
   // A standard string or string view, for tests and tools.
   template <class Text>
-    requires requires { typename Text::traits_type; }
+  requires requires { typename Text::traits_type; }
   String(const Text& text) {  // NOLINT: implicit by design
     append(text.data(), text.size());
   }
@@ -186,7 +191,10 @@ class String {
     other.size_ = 0;
     other.capacity_ = 0;
   }
-  String& operator=(const String& other) { return *this = other.view(); }
+  String& operator=(const String& other) {
+    if (this != &other) *this = other.view();
+    return *this;
+  }
   String& operator=(String&& other) noexcept;
   // `text` may point into this string.
   String& operator=(StringView text);
@@ -205,7 +213,7 @@ class String {
   StringView view() const { return {data_, size_}; }
   operator StringView() const { return view(); }  // NOLINT: implicit by design
   template <class Text>
-    requires requires { typename Text::traits_type; }
+  requires requires { typename Text::traits_type; }
   operator Text() const {  // NOLINT: to a standard string, for tests and tools
     return Text(data_, size_);
   }
@@ -284,6 +292,7 @@ class Vector {
   }
   // The elements of [first, last), each converted to T.
   template <class Iterator>
+  requires requires(Iterator i) { *i++; }
   Vector(Iterator first, Iterator last) {
     for (; first != last; ++first) push_back(T(*first));
   }
@@ -330,7 +339,7 @@ class Vector {
   const T& operator[](size_t i) const { return data_[i]; }
   // Element `i`; throws when there is none.
   const T& at(size_t i) const {
-    if (i >= size_) buffer::throw_missing_value();
+    if (i >= size_) buffer::throw_bad_access();
     return data_[i];
   }
   T& front() { return data_[0]; }
@@ -382,6 +391,7 @@ class Vector {
   // Inserts the elements of [first, last), each converted to T, before `at`;
   // the range must not lie in this vector.
   template <class Iterator>
+  requires requires(Iterator i) { *i++; }
   T* insert(const T* at, Iterator first, Iterator last) {
     const size_t index = static_cast<size_t>(at - data_);
     const size_t old_size = size_;
@@ -472,14 +482,14 @@ template <class T>
 class Optional {
  public:
   Optional() = default;
-  Optional(Nullopt) {}                                                 // NOLINT: implicit, like std::nullopt
-  Optional(const T& value) : value_(value), has_value_(true) {}        // NOLINT: implicit by design
-  Optional(T&& value) : value_(quarvel::move(value)), has_value_(true) {}       // NOLINT: implicit by design
+  Optional(Nullopt) {}                                                     // NOLINT: implicit, like std::nullopt
+  Optional(const T& value) : value_(value), has_value_(true) {}            // NOLINT: implicit by design
+  Optional(T&& value) : value_(quarvel::move(value)), has_value_(true) {}  // NOLINT: implicit by design
   // A value that makes a T (a literal for an Optional<String>).
   template <class Value>
-    requires(std::is_constructible_v<T, const Value&> && !std::is_same_v<Value, Optional> &&
-             !std::is_same_v<Value, Nullopt>)
-  Optional(const Value& value) : value_(value), has_value_(true) {}  // NOLINT: implicit by design
+  requires(std::is_constructible_v<T, const Value&> && !std::is_same_v<Value, Optional> &&
+           !std::is_same_v<Value, Nullopt>) Optional(const Value& value)
+      : value_(value), has_value_(true) {}  // NOLINT: implicit by design
   Optional& operator=(Nullopt) {
     reset();
     return *this;
@@ -492,11 +502,11 @@ class Optional {
   T* operator->() { return &value_; }
   const T* operator->() const { return &value_; }
   T& value() {
-    if (!has_value_) buffer::throw_missing_value();
+    if (!has_value_) buffer::throw_bad_access();
     return value_;
   }
   const T& value() const {
-    if (!has_value_) buffer::throw_missing_value();
+    if (!has_value_) buffer::throw_bad_access();
     return value_;
   }
   T value_or(const T& fallback) const { return has_value_ ? value_ : fallback; }

@@ -196,7 +196,8 @@ class Corpus {
       if (!parsed) {
         ++counts_.in_macros_unparsed;
         if (verbose())
-          std::printf("in macro, not parsed: %s:%u: %s\n", path.c_str(), line, std::string(parsed.error().message()).c_str());
+          std::printf("in macro, not parsed: %s:%u: %s\n", path.c_str(), line,
+                      std::string(parsed.error().message()).c_str());
         return;
       }
     } else {

@@ -70,7 +70,7 @@ inline constexpr uint32_t kNoOrigin = UINT32_MAX;
 // (nearly every identifier and most literals) live inside the object, so
 // copying a token, which the template builder does for every token it places,
 // costs no allocation; longer texts are kept on the heap. Reads like a
-// std::string_view.
+// StringView.
 class TokenText {
  public:
   // Compares short texts (identifiers, mostly) eight bytes at a time rather
