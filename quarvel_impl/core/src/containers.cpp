@@ -87,14 +87,6 @@ String& String::operator=(StringView text) {
   return *this = move(copy);
 }
 
-void String::resize(size_t size, char fill) {
-  if (size <= size_) {
-    size_ = size;
-  } else {
-    append(size - size_, fill);
-  }
-}
-
 String& String::append(const char* data, size_t size) {
   if (size > capacity_ - size_) {
     // The bytes may lie in the old buffer: copy them before it is released.

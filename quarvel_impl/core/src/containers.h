@@ -18,14 +18,10 @@
 
 namespace quarvel {
 
-// What std::move and std::forward do, without the header that declares them.
+// What std::move does, without the header that declares it.
 template <class T>
 constexpr std::remove_reference_t<T>&& move(T&& value) noexcept {
   return static_cast<std::remove_reference_t<T>&&>(value);
-}
-template <class T>
-constexpr T&& forward(std::remove_reference_t<T>& value) noexcept {
-  return static_cast<T&&>(value);
 }
 
 template <class T>
@@ -118,10 +114,6 @@ class StringView {
   size_t find(StringView text, size_t from = 0) const;
   bool starts_with(StringView prefix) const {
     return prefix.size_ <= size_ && same_bytes(data_, prefix.data_, prefix.size_);
-  }
-  bool starts_with(char c) const { return size_ != 0 && data_[0] == c; }
-  bool ends_with(StringView suffix) const {
-    return suffix.size_ <= size_ && same_bytes(data_ + size_ - suffix.size_, suffix.data_, suffix.size_);
   }
   // Negative, zero or positive as this view sorts before, with or after `other`.
   int compare(StringView other) const;
@@ -221,14 +213,12 @@ class String {
   size_t find(char c, size_t from = 0) const { return view().find(c, from); }
   size_t find(StringView text, size_t from = 0) const { return view().find(text, from); }
   bool starts_with(StringView prefix) const { return view().starts_with(prefix); }
-  bool ends_with(StringView suffix) const { return view().ends_with(suffix); }
   int compare(StringView other) const { return view().compare(other); }
 
   void reserve(size_t capacity) {
     if (capacity > capacity_) grow(capacity - size_);
   }
   void clear() { size_ = 0; }
-  void resize(size_t size, char fill = 0);
   void pop_back() { --size_; }
   void push_back(char c) {
     if (size_ == capacity_) grow(1);

@@ -18,7 +18,6 @@ TEST(StringView, EmptyViewsWithoutDataBehaveAsEmpty) {
   EXPECT_EQ(none.find(StringView("")), 0u);
   EXPECT_EQ(none.find(StringView("x")), StringView::npos);
   EXPECT_TRUE(none.starts_with(""));
-  EXPECT_TRUE(none.ends_with(""));
   EXPECT_EQ(none, "");
   EXPECT_EQ(none.compare(""), 0);
   EXPECT_LT(none, "a");
@@ -41,8 +40,6 @@ TEST(StringView, SubstrFindAndAffixes) {
   EXPECT_EQ(text.find("", 8), StringView::npos);
   EXPECT_TRUE(text.starts_with("a::"));
   EXPECT_FALSE(text.starts_with("a::b::c::"));
-  EXPECT_TRUE(text.ends_with("::c"));
-  EXPECT_FALSE(text.ends_with("b"));
 }
 
 TEST(StringView, OrdersLikeTheStandardView) {
@@ -96,22 +93,19 @@ TEST(String, EditsAndMovedFromState) {
   s += '!';
   s.append(2, '-');
   EXPECT_EQ(s, "xyz!--");
-  s.resize(3);
-  EXPECT_EQ(s, "xyz");
-  s.resize(5, '.');
-  EXPECT_EQ(s, "xyz..");
   s.pop_back();
-  EXPECT_EQ(s.back(), '.');
-  EXPECT_EQ(StringView("<") + s + StringView(">"), "<xyz.>");
+  s.pop_back();
+  EXPECT_EQ(s.back(), '!');
+  EXPECT_EQ(StringView("<") + s + StringView(">"), "<xyz!>");
 
   String taken = move(s);
-  EXPECT_EQ(taken, "xyz.");
+  EXPECT_EQ(taken, "xyz!");
   EXPECT_TRUE(s.empty());  // NOLINT(bugprone-use-after-move): the moved-from state is defined
   s = "again";
   EXPECT_EQ(s, "again");
   s = taken;
   taken.clear();
-  EXPECT_EQ(s, "xyz.");
+  EXPECT_EQ(s, "xyz!");
   EXPECT_TRUE(taken.empty());
 }
 
