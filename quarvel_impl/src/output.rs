@@ -10,9 +10,18 @@
 //! 5 InputTree:  u32 input index, u32 span (0xFFFFFFFF keeps the tree's own)
 //! ```
 //! A span is a handle: 0 is the call site, otherwise input index * 3 + 1 +
-//! part, where part 0, 1, 2 is a group's whole, opening or closing span; bit
-//! 31 set asks for that location alone (see `LOCATION_ONLY`), bit 30 for that
-//! location with names resolved at the mixed site (`MIXED_SITE`).
+//! part, where part 0, 1, 2 is a group's whole, opening or closing span (a
+//! leaf has its own span for all three); bit 31 set asks for that location
+//! alone (see `LOCATION_ONLY`), bit 30 for that location with names resolved
+//! at the mixed site (`MIXED_SITE`).
+//!
+//! This code runs unoptimised (cargo builds proc-macros at opt-level 0), where
+//! every function call, trait conversion, `?` and iterator adapter is a real
+//! call while slice indexing and arithmetic on locals are not. The loop in
+//! `rebuild` is therefore written with plain indexing: each record checks its
+//! fixed-size header once and then reads its fields with `read_u32!`, the
+//! common call-site span takes no call, and the trees of all open groups share
+//! one vector.
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
@@ -26,26 +35,41 @@ const LOCATION_ONLY: u32 = 0x8000_0000;
 const MIXED_SITE: u32 = 0x4000_0000;
 const TRUNCATED: &str = "the output buffer is truncated";
 
-/// A fresh group being filled.
-struct Building {
-    delimiter: Delimiter,
-    span: Span,
-    trees: Vec<TokenTree>,
+/// The little-endian u32 at `$at` in `$bytes`; the caller has checked that it
+/// is there. A macro rather than a function: it is read several times per
+/// record, and a call costs more than the read at opt-level 0.
+macro_rules! read_u32 {
+    ($bytes:expr, $at:expr) => {
+        ($bytes[$at] as u32)
+            | ($bytes[$at + 1] as u32) << 8
+            | ($bytes[$at + 2] as u32) << 16
+            | ($bytes[$at + 3] as u32) << 24
+    };
 }
 
-/// Builds the output in one pass over the records. This code runs unoptimised
-/// (cargo builds proc-macros at opt-level 0), where every small call and
-/// every generic slice helper costs, so each record checks its fixed-size
-/// header once and then reads it with plain indexing.
+/// A fresh group whose trees are being collected: they are the trees from
+/// `start` on in the shared vector.
+struct OpenGroup {
+    delimiter: Delimiter,
+    span: Span,
+    start: usize,
+}
+
+/// Builds the output in one pass over the records. `input` holds the input's
+/// token trees in pre-order, which InputTree records clone and span handles
+/// name; `call_site` is the span of handle 0.
+#[allow(clippy::cast_lossless)] // `as` casts in read_u32!: no call, unlike u32::from
 pub(crate) fn rebuild(
     bytes: &[u8],
     input: &[TokenTree],
-    spans: &[Span],
+    call_site: Span,
 ) -> Result<TokenStream, String> {
-    let mut root: Vec<TokenTree> = Vec::with_capacity(16);
-    let mut stack: Vec<Building> = Vec::new();
+    // The trees of the root and of every open group, innermost group last.
+    let mut trees: Vec<TokenTree> = Vec::with_capacity(64);
+    let mut open: Vec<OpenGroup> = Vec::with_capacity(8);
+    let end = bytes.len();
     let mut pos = 0;
-    while pos < bytes.len() {
+    while pos < end {
         let kind = bytes[pos];
         let header = match kind {
             0 | 2 | 5 => 9,
@@ -54,20 +78,59 @@ pub(crate) fn rebuild(
             4 => 1,
             other => return Err(format!("bad output record kind {other}")),
         };
-        if bytes.len() - pos < header {
+        if end - pos < header {
             return Err(TRUNCATED.to_owned());
         }
-        // Every record but a group close starts with a u32 after its kind.
-        let first = if header > 1 {
-            le_u32(bytes, pos + 1)
+        if kind == 4 {
+            pos += 1;
+            let Some(group) = open.pop() else {
+                return Err("unbalanced group close in the output".to_owned());
+            };
+            let stream: TokenStream = trees.drain(group.start..).collect();
+            let mut tree = Group::new(group.delimiter, stream);
+            tree.set_span(group.span);
+            trees.push(TokenTree::Group(tree));
+            continue;
+        }
+        // Every other record starts with a u32 after its kind: the span
+        // handle, or for an InputTree the input index.
+        let first = read_u32!(bytes, pos + 1);
+        if kind == 5 {
+            let handle = read_u32!(bytes, pos + 5);
+            pos += header;
+            let index = first as usize;
+            if index >= input.len() {
+                return Err(format!("input tree {index} is out of range"));
+            }
+            let mut tree = input[index].clone();
+            if handle != KEEP_SPAN {
+                respan_clone(&mut tree, handle, input, call_site)?;
+            }
+            trees.push(tree);
+            continue;
+        }
+        let span = if first == 0 {
+            call_site
         } else {
-            0
+            span_at(input, call_site, first)?
         };
-        let tree = match kind {
-            0 => {
-                let text = token_text(bytes, pos + 5)?;
-                pos += header + text.len();
-                TokenTree::Ident(make_ident(text, span_at(spans, first)?)?)
+        match kind {
+            0 | 2 => {
+                let len = read_u32!(bytes, pos + 5) as usize;
+                let start = pos + header;
+                if end - start < len {
+                    return Err(TRUNCATED.to_owned());
+                }
+                pos = start + len;
+                let Ok(text) = std::str::from_utf8(&bytes[start..pos]) else {
+                    return Err("a token text in the output is not UTF-8".to_owned());
+                };
+                let tree = if kind == 0 {
+                    TokenTree::Ident(make_ident(text, span)?)
+                } else {
+                    TokenTree::Literal(make_literal(text, span)?)
+                };
+                trees.push(tree);
             }
             1 => {
                 let (ch, spacing) = (bytes[pos + 5], bytes[pos + 6]);
@@ -80,20 +143,11 @@ pub(crate) fn rebuild(
                 if !is_punct_char(ch) {
                     return Err(format!("bad punct character {ch}"));
                 }
-                let mut punct = Punct::new(char::from(ch), spacing);
-                punct.set_span(span_at(spans, first)?);
-                TokenTree::Punct(punct)
+                let mut punct = Punct::new(ch as char, spacing);
+                punct.set_span(span);
+                trees.push(TokenTree::Punct(punct));
             }
-            2 => {
-                let text = token_text(bytes, pos + 5)?;
-                pos += header + text.len();
-                let mut literal: Literal = text
-                    .parse()
-                    .map_err(|_| format!("the literal `{text}` does not parse"))?;
-                literal.set_span(span_at(spans, first)?);
-                TokenTree::Literal(literal)
-            }
-            3 => {
+            _ => {
                 let delimiter = match bytes[pos + 5] {
                     0 => Delimiter::Parenthesis,
                     1 => Delimiter::Brace,
@@ -102,96 +156,65 @@ pub(crate) fn rebuild(
                     other => return Err(format!("bad delimiter {other}")),
                 };
                 pos += header;
-                stack.push(Building {
+                open.push(OpenGroup {
                     delimiter,
-                    span: span_at(spans, first)?,
-                    trees: Vec::with_capacity(8),
+                    span,
+                    start: trees.len(),
                 });
-                continue;
             }
-            4 => {
-                pos += header;
-                let building = stack.pop().ok_or("unbalanced group close in the output")?;
-                let mut group =
-                    Group::new(building.delimiter, building.trees.into_iter().collect());
-                group.set_span(building.span);
-                TokenTree::Group(group)
-            }
-            _ => {
-                let handle = le_u32(bytes, pos + 5);
-                pos += header;
-                let index = first as usize;
-                if index >= input.len() {
-                    return Err(format!("input tree {index} is out of range"));
-                }
-                let mut tree = input[index].clone();
-                respan_clone(&mut tree, handle, spans)?;
-                tree
-            }
-        };
-        match stack.last_mut() {
-            Some(building) => building.trees.push(tree),
-            None => root.push(tree),
         }
     }
-    if !stack.is_empty() {
+    if !open.is_empty() {
         return Err("unclosed group in the output".to_owned());
     }
-    Ok(root.into_iter().collect())
+    Ok(trees.into_iter().collect())
 }
 
-/// Gives a cloned input tree the span that its record asks for: its own
-/// (`KEEP_SPAN`), another one, or another location with its own resolution
-/// (`LOCATION_ONLY`).
-fn respan_clone(tree: &mut TokenTree, handle: u32, spans: &[Span]) -> Result<(), String> {
-    if handle == KEEP_SPAN {
-        return Ok(());
-    }
+/// Gives a cloned input tree the span that its record asks for: another one,
+/// or another location with the tree's own resolution (`LOCATION_ONLY`).
+fn respan_clone(
+    tree: &mut TokenTree,
+    handle: u32,
+    input: &[TokenTree],
+    call_site: Span,
+) -> Result<(), String> {
     let span = if handle & LOCATION_ONLY == 0 {
-        span_at(spans, handle)?
+        span_at(input, call_site, handle)?
     } else {
         tree.span()
-            .located_at(span_at(spans, handle & !LOCATION_ONLY)?)
+            .located_at(span_at(input, call_site, handle & !LOCATION_ONLY)?)
     };
     tree.set_span(span);
     Ok(())
 }
 
-/// The little-endian u32 at `at`; the caller has checked that it is there.
-fn le_u32(bytes: &[u8], at: usize) -> u32 {
-    u32::from(bytes[at])
-        | u32::from(bytes[at + 1]) << 8
-        | u32::from(bytes[at + 2]) << 16
-        | u32::from(bytes[at + 3]) << 24
-}
-
-/// The text whose u32 length is at `at` and whose bytes follow it.
-fn token_text(bytes: &[u8], at: usize) -> Result<&str, String> {
-    let len = le_u32(bytes, at) as usize;
-    let start = at + 4;
-    if bytes.len() - start < len {
-        return Err(TRUNCATED.to_owned());
-    }
-    std::str::from_utf8(&bytes[start..start + len])
-        .map_err(|_| "a token text in the output is not UTF-8".to_owned())
-}
-
-/// Handle 0 is the call site; otherwise input index * 3 + 1 + part, where
-/// part 0, 1, 2 is a group's whole, opening or closing span: exactly the
-/// layout of the span table that flattening built. With `LOCATION_ONLY`
-/// set, the span is that location resolved at the call site (at index 0);
-/// with `MIXED_SITE`, that location resolved at the mixed site.
-fn span_at(spans: &[Span], handle: u32) -> Result<Span, String> {
-    let index = (handle & !(LOCATION_ONLY | MIXED_SITE)) as usize;
-    if index >= spans.len() {
-        return Err(format!("span handle {handle} is out of range"));
-    }
-    if handle & LOCATION_ONLY != 0 {
-        Ok(spans[index].resolved_at(spans[0]))
-    } else if handle & MIXED_SITE != 0 {
-        Ok(spans[index].resolved_at(Span::mixed_site()))
+/// The span that a handle names (see the module documentation), looked up
+/// in the input trees. With `LOCATION_ONLY` set, the span is that location
+/// resolved at the call site; with `MIXED_SITE`, resolved at the mixed site.
+fn span_at(input: &[TokenTree], call_site: Span, handle: u32) -> Result<Span, String> {
+    let location = handle & !(LOCATION_ONLY | MIXED_SITE);
+    let span = if location == 0 {
+        call_site
     } else {
-        Ok(spans[index])
+        let index = ((location - 1) / 3) as usize;
+        if index >= input.len() {
+            return Err(format!("span handle {handle} is out of range"));
+        }
+        match &input[index] {
+            TokenTree::Group(group) => match (location - 1) % 3 {
+                0 => group.span(),
+                1 => group.span_open(),
+                _ => group.span_close(),
+            },
+            leaf => leaf.span(),
+        }
+    };
+    if handle & LOCATION_ONLY != 0 {
+        Ok(span.resolved_at(call_site))
+    } else if handle & MIXED_SITE != 0 {
+        Ok(span.resolved_at(Span::mixed_site()))
+    } else {
+        Ok(span)
     }
 }
 
@@ -223,9 +246,46 @@ fn is_punct_char(ch: u8) -> bool {
 }
 
 fn make_ident(text: &str, span: Span) -> Result<Ident, String> {
-    match text.strip_prefix("r#") {
-        Some(raw) if !raw.is_empty() => Ok(Ident::new_raw(raw, span)),
-        _ if !text.is_empty() => Ok(Ident::new(text, span)),
-        _ => Err("an empty identifier in the output".to_owned()),
+    let b = text.as_bytes();
+    if b.len() > 2 && b[0] == b'r' && b[1] == b'#' {
+        Ok(Ident::new_raw(&text[2..], span))
+    } else if b.is_empty() {
+        Err("an empty identifier in the output".to_owned())
+    } else {
+        Ok(Ident::new(text, span))
     }
+}
+
+/// A literal from its text. A plain string literal (printable ASCII without
+/// quote or backslash inside) is made directly, which gives the same token
+/// as lexing its text and skips the compiler's lexer; every other literal is
+/// lexed.
+fn make_literal(text: &str, span: Span) -> Result<Literal, String> {
+    let mut literal = if is_plain_string(text.as_bytes()) {
+        Literal::string(&text[1..text.len() - 1])
+    } else {
+        match text.parse::<Literal>() {
+            Ok(literal) => literal,
+            Err(_) => return Err(format!("the literal `{text}` does not parse")),
+        }
+    };
+    literal.set_span(span);
+    Ok(literal)
+}
+
+/// `"..."` with only printable ASCII other than `"` and `\` between the quotes.
+fn is_plain_string(b: &[u8]) -> bool {
+    let n = b.len();
+    if n < 2 || b[0] != b'"' || b[n - 1] != b'"' {
+        return false;
+    }
+    let mut i = 1;
+    while i < n - 1 {
+        let c = b[i];
+        if c < b' ' || c > b'~' || c == b'"' || c == b'\\' {
+            return false;
+        }
+        i += 1;
+    }
+    true
 }
