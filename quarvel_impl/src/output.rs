@@ -17,11 +17,10 @@
 //!
 //! This code runs unoptimised (cargo builds proc-macros at opt-level 0), where
 //! every function call, trait conversion, `?` and iterator adapter is a real
-//! call while slice indexing and arithmetic on locals are not. The loop in
-//! `rebuild` is therefore written with plain indexing: each record checks its
-//! fixed-size header once and then reads its fields with `read_u32!`, the
-//! common call-site span takes no call, and the trees of all open groups share
-//! one vector.
+//! call while slice patterns and arithmetic on locals are not. The loop in
+//! `rebuild` is therefore written with slice patterns and macros, the common
+//! call-site span takes no call, and the trees of all open groups share one
+//! vector.
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
@@ -35,15 +34,11 @@ const LOCATION_ONLY: u32 = 0x8000_0000;
 const MIXED_SITE: u32 = 0x4000_0000;
 const TRUNCATED: &str = "the output buffer is truncated";
 
-/// The little-endian u32 at `$at` in `$bytes`; the caller has checked that it
-/// is there. A macro rather than a function: it is read several times per
-/// record, and a call costs more than the read at opt-level 0.
-macro_rules! read_u32 {
-    ($bytes:expr, $at:expr) => {
-        ($bytes[$at] as u32)
-            | ($bytes[$at + 1] as u32) << 8
-            | ($bytes[$at + 2] as u32) << 16
-            | ($bytes[$at + 3] as u32) << 24
+/// The little-endian u32 of four bytes bound by a slice pattern. A macro
+/// rather than a function: a call costs more than the read at opt-level 0.
+macro_rules! le_u32 {
+    ($b0:expr, $b1:expr, $b2:expr, $b3:expr) => {
+        (*$b0 as u32) | (*$b1 as u32) << 8 | (*$b2 as u32) << 16 | (*$b3 as u32) << 24
     };
 }
 
@@ -58,111 +53,111 @@ struct OpenGroup {
 /// Builds the output in one pass over the records. `input` holds the input's
 /// token trees in pre-order, which InputTree records clone and span handles
 /// name; `call_site` is the span of handle 0.
-#[allow(clippy::cast_lossless)] // `as` casts in read_u32!: no call, unlike u32::from
+///
+/// Each record is matched with one slice pattern, which checks its length
+/// once and binds its fields and the rest of the buffer without a bounds
+/// check or a call per byte.
+#[allow(clippy::cast_lossless)] // `as` casts in le_u32!: no call, unlike u32::from
 pub(crate) fn rebuild(
     bytes: &[u8],
     input: &[TokenTree],
     call_site: Span,
 ) -> Result<TokenStream, String> {
+    // The span that a record's handle names; handle 0, the call site, is
+    // most of them and takes no call.
+    macro_rules! span {
+        ($b0:expr, $b1:expr, $b2:expr, $b3:expr) => {
+            match le_u32!($b0, $b1, $b2, $b3) {
+                0 => call_site,
+                handle => span_at(input, call_site, handle)?,
+            }
+        };
+    }
     // The trees of the root and of every open group, innermost group last.
     let mut trees: Vec<TokenTree> = Vec::with_capacity(64);
     let mut open: Vec<OpenGroup> = Vec::with_capacity(8);
-    let end = bytes.len();
-    let mut pos = 0;
-    while pos < end {
-        let kind = bytes[pos];
-        let header = match kind {
-            0 | 2 | 5 => 9,
-            1 => 7,
-            3 => 6,
-            4 => 1,
-            other => return Err(format!("bad output record kind {other}")),
-        };
-        if end - pos < header {
-            return Err(TRUNCATED.to_owned());
-        }
-        if kind == 4 {
-            pos += 1;
-            let Some(group) = open.pop() else {
-                return Err("unbalanced group close in the output".to_owned());
-            };
-            let stream: TokenStream = trees.drain(group.start..).collect();
-            let mut tree = Group::new(group.delimiter, stream);
-            tree.set_span(group.span);
-            trees.push(TokenTree::Group(tree));
-            continue;
-        }
-        // Every other record starts with a u32 after its kind: the span
-        // handle, or for an InputTree the input index.
-        let first = read_u32!(bytes, pos + 1);
-        if kind == 5 {
-            let handle = read_u32!(bytes, pos + 5);
-            pos += header;
-            let index = first as usize;
-            if index >= input.len() {
-                return Err(format!("input tree {index} is out of range"));
-            }
-            let mut tree = input[index].clone();
-            if handle != KEEP_SPAN {
-                respan_clone(&mut tree, handle, input, call_site)?;
-            }
-            trees.push(tree);
-            continue;
-        }
-        let span = if first == 0 {
-            call_site
-        } else {
-            span_at(input, call_site, first)?
-        };
-        match kind {
-            0 | 2 => {
-                let len = read_u32!(bytes, pos + 5) as usize;
-                let start = pos + header;
-                if end - start < len {
+    let mut rest = bytes;
+    loop {
+        let tree = match rest {
+            [] => break,
+            [0 | 2, s0, s1, s2, s3, n0, n1, n2, n3, tail @ ..] => {
+                let len = le_u32!(n0, n1, n2, n3) as usize;
+                if tail.len() < len {
                     return Err(TRUNCATED.to_owned());
                 }
-                pos = start + len;
-                let Ok(text) = std::str::from_utf8(&bytes[start..pos]) else {
+                let (text, after) = tail.split_at(len);
+                let Ok(text) = std::str::from_utf8(text) else {
                     return Err("a token text in the output is not UTF-8".to_owned());
                 };
-                let tree = if kind == 0 {
-                    TokenTree::Ident(make_ident(text, span)?)
+                let span = span!(s0, s1, s2, s3);
+                let is_ident = rest[0] == 0;
+                rest = after;
+                if is_ident {
+                    if len == 0 {
+                        return Err("an empty identifier in the output".to_owned());
+                    }
+                    TokenTree::Ident(make_ident(text, span))
                 } else {
                     TokenTree::Literal(make_literal(text, span)?)
-                };
-                trees.push(tree);
+                }
             }
-            1 => {
-                let (ch, spacing) = (bytes[pos + 5], bytes[pos + 6]);
-                pos += header;
+            [1, s0, s1, s2, s3, ch, spacing, tail @ ..] => {
+                rest = tail;
                 let spacing = match spacing {
                     0 => Spacing::Alone,
                     1 => Spacing::Joint,
                     other => return Err(format!("bad punct spacing {other}")),
                 };
-                if !is_punct_char(ch) {
+                if !is_punct_char(*ch) {
                     return Err(format!("bad punct character {ch}"));
                 }
-                let mut punct = Punct::new(ch as char, spacing);
-                punct.set_span(span);
-                trees.push(TokenTree::Punct(punct));
+                let mut punct = Punct::new(*ch as char, spacing);
+                punct.set_span(span!(s0, s1, s2, s3));
+                TokenTree::Punct(punct)
             }
-            _ => {
-                let delimiter = match bytes[pos + 5] {
+            [3, s0, s1, s2, s3, delimiter, tail @ ..] => {
+                rest = tail;
+                let delimiter = match delimiter {
                     0 => Delimiter::Parenthesis,
                     1 => Delimiter::Brace,
                     2 => Delimiter::Bracket,
                     3 => Delimiter::None,
                     other => return Err(format!("bad delimiter {other}")),
                 };
-                pos += header;
                 open.push(OpenGroup {
                     delimiter,
-                    span,
+                    span: span!(s0, s1, s2, s3),
                     start: trees.len(),
                 });
+                continue;
             }
-        }
+            [4, tail @ ..] => {
+                rest = tail;
+                let Some(group) = open.pop() else {
+                    return Err("unbalanced group close in the output".to_owned());
+                };
+                let stream: TokenStream = trees.drain(group.start..).collect();
+                let mut tree = Group::new(group.delimiter, stream);
+                tree.set_span(group.span);
+                TokenTree::Group(tree)
+            }
+            [5, i0, i1, i2, i3, s0, s1, s2, s3, tail @ ..] => {
+                rest = tail;
+                let index = le_u32!(i0, i1, i2, i3) as usize;
+                if index >= input.len() {
+                    return Err(format!("input tree {index} is out of range"));
+                }
+                let mut tree = input[index].clone();
+                let handle = le_u32!(s0, s1, s2, s3);
+                if handle != KEEP_SPAN {
+                    respan_clone(&mut tree, handle, input, call_site)?;
+                }
+                tree
+            }
+            [0..=5, ..] => return Err(TRUNCATED.to_owned()),
+            [other, ..] => return Err(format!("bad output record kind {other}")),
+        };
+        trees.push(tree);
     }
     if !open.is_empty() {
         return Err("unclosed group in the output".to_owned());
@@ -245,14 +240,13 @@ fn is_punct_char(ch: u8) -> bool {
     )
 }
 
-fn make_ident(text: &str, span: Span) -> Result<Ident, String> {
+/// An identifier from its non-empty text (`r#` marks a raw one).
+fn make_ident(text: &str, span: Span) -> Ident {
     let b = text.as_bytes();
     if b.len() > 2 && b[0] == b'r' && b[1] == b'#' {
-        Ok(Ident::new_raw(&text[2..], span))
-    } else if b.is_empty() {
-        Err("an empty identifier in the output".to_owned())
+        Ident::new_raw(&text[2..], span)
     } else {
-        Ok(Ident::new(text, span))
+        Ident::new(text, span)
     }
 }
 
