@@ -50,7 +50,7 @@ macro_rules! write_u32 {
 
 #[allow(clippy::cast_possible_truncation)] // bytes of a u32 in write_u32!, an ASCII char
 pub(crate) fn flatten(input: TokenStream) -> Result<Flattened, String> {
-    let mut bytes = vec![0; 4096];
+    let mut bytes = vec![0; 1024];
     // Bytes written so far, the count first.
     let mut len = 4;
     let mut trees = Vec::with_capacity(128);
@@ -128,10 +128,13 @@ fn put_text(bytes: &mut Vec<u8>, at: usize, kind: u8, text: &str) -> usize {
     at + 5 + n
 }
 
-/// Makes the buffer at least `needed` bytes long, doubling it at least.
+/// Makes the buffer at least `needed` bytes long, doubling it at least. A new
+/// zeroed buffer and one copy: `Vec::resize` writes byte by byte at opt-level 0.
 fn grow(bytes: &mut Vec<u8>, needed: usize) {
-    let doubled = 2 * bytes.len();
-    bytes.resize(if needed > doubled { needed } else { doubled }, 0);
+    let old = bytes.len();
+    let mut bigger = vec![0; if needed > 2 * old { needed } else { 2 * old }];
+    bigger[..old].copy_from_slice(bytes);
+    *bytes = bigger;
 }
 
 fn delimiter_code(delimiter: Delimiter) -> u8 {

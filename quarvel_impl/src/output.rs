@@ -85,7 +85,8 @@ pub(crate) fn rebuild(
                 if tail.len() < len {
                     return Err(TRUNCATED.to_owned());
                 }
-                let (text, after) = tail.split_at(len);
+                // Two range indexes: far cheaper than `split_at` at opt-level 0.
+                let (text, after) = (&tail[..len], &tail[len..]);
                 let Ok(text) = std::str::from_utf8(text) else {
                     return Err("a token text in the output is not UTF-8".to_owned());
                 };
