@@ -36,15 +36,16 @@ struct Parent {
 /// u32 length).
 const MAX_FIXED: usize = 6;
 
-/// Stores `$value` as a little-endian u32 at `$at` (see `read_u32!` in
-/// `output` for why a macro).
+/// Stores `$value` as a little-endian u32 in the four bytes of `$out` (see
+/// `le_u32!` in `output` for why a macro).
 macro_rules! write_u32 {
-    ($bytes:expr, $at:expr, $value:expr) => {
+    ($out:expr, $value:expr) => {
+        let out: &mut [u8] = $out;
         let value: u32 = $value;
-        $bytes[$at] = value as u8;
-        $bytes[$at + 1] = (value >> 8) as u8;
-        $bytes[$at + 2] = (value >> 16) as u8;
-        $bytes[$at + 3] = (value >> 24) as u8;
+        out[0] = value as u8;
+        out[1] = (value >> 8) as u8;
+        out[2] = (value >> 16) as u8;
+        out[3] = (value >> 24) as u8;
     };
 }
 
@@ -63,17 +64,19 @@ pub(crate) fn flatten(input: TokenStream) -> Result<Flattened, String> {
         let Some(tree) = contents.next() else {
             let Some(parent) = parents.pop() else { break };
             let inner = count_u32(trees.len() - parent.tree_index - 1)?;
-            write_u32!(bytes, parent.length_at, inner);
+            write_u32!(&mut bytes[parent.length_at..parent.length_at + 4], inner);
             contents = parent.contents;
             continue;
         };
         if bytes.len() - len < MAX_FIXED {
             grow(&mut bytes, len + MAX_FIXED);
         }
+        // Indexing a slice takes no call, indexing the Vec does.
+        let out = &mut bytes[len..len + MAX_FIXED];
         match &tree {
             TokenTree::Group(group) => {
-                bytes[len] = 3;
-                bytes[len + 1] = delimiter_code(group.delimiter());
+                out[0] = 3;
+                out[1] = delimiter_code(group.delimiter());
                 // The length is patched in when the group's walk ends.
                 let outer = std::mem::replace(&mut contents, group.stream().into_iter());
                 parents.push(Parent {
@@ -84,11 +87,11 @@ pub(crate) fn flatten(input: TokenStream) -> Result<Flattened, String> {
                 len += 6;
             }
             TokenTree::Punct(punct) => {
-                bytes[len] = 1;
+                out[0] = 1;
                 // Punctuation characters are ASCII; anything else is refused by the core.
                 let ch = punct.as_char() as u32;
-                bytes[len + 1] = if ch < 0x80 { ch as u8 } else { 0 };
-                bytes[len + 2] = u8::from(matches!(punct.spacing(), Spacing::Joint));
+                out[1] = if ch < 0x80 { ch as u8 } else { 0 };
+                out[2] = u8::from(matches!(punct.spacing(), Spacing::Joint));
                 len += 3;
             }
             TokenTree::Ident(ident) => {
@@ -106,7 +109,7 @@ pub(crate) fn flatten(input: TokenStream) -> Result<Flattened, String> {
         trees.push(tree);
     }
     let count = count_u32(trees.len())?;
-    write_u32!(bytes, 0, count);
+    write_u32!(&mut bytes[..4], count);
     bytes.truncate(len);
     Ok(Flattened { bytes, trees })
 }
@@ -116,16 +119,18 @@ pub(crate) fn flatten(input: TokenStream) -> Result<Flattened, String> {
 #[allow(clippy::cast_possible_truncation)] // bytes of a u32 in write_u32!
 fn put_text(bytes: &mut Vec<u8>, at: usize, kind: u8, text: &str) -> usize {
     let n = text.len();
-    if bytes.len() - at < 5 + n {
-        grow(bytes, at + 5 + n);
+    let end = at + 5 + n;
+    if bytes.len() < end {
+        grow(bytes, end);
     }
-    bytes[at] = kind;
+    let out = &mut bytes[at..end];
+    out[0] = kind;
     // A token's text is far below 4 GiB; saturating keeps the buffer honest
     // (the core then rejects it) instead of wrapping.
     let n32 = if n > u32::MAX as usize { u32::MAX } else { n as u32 };
-    write_u32!(bytes, at + 1, n32);
-    bytes[at + 5..at + 5 + n].copy_from_slice(text.as_bytes());
-    at + 5 + n
+    write_u32!(&mut out[1..5], n32);
+    out[5..].copy_from_slice(text.as_bytes());
+    end
 }
 
 /// Makes the buffer at least `needed` bytes long, doubling it at least. A new
