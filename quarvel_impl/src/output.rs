@@ -109,7 +109,7 @@ pub(crate) fn rebuild(
                     1 => Spacing::Joint,
                     other => return Err(format!("bad punct spacing {other}")),
                 };
-                if !is_punct_char(*ch) {
+                if *ch >= 0x80 || !IS_PUNCT[*ch as usize] {
                     return Err(format!("bad punct character {ch}"));
                 }
                 let mut punct = Punct::new(*ch as char, spacing);
@@ -214,32 +214,19 @@ fn span_at(input: &[TokenTree], call_site: Span, handle: u32) -> Result<Span, St
     }
 }
 
-fn is_punct_char(ch: u8) -> bool {
-    matches!(
-        ch,
-        b'=' | b'<'
-            | b'>'
-            | b'!'
-            | b'~'
-            | b'+'
-            | b'-'
-            | b'*'
-            | b'/'
-            | b'%'
-            | b'^'
-            | b'&'
-            | b'|'
-            | b'@'
-            | b'.'
-            | b','
-            | b';'
-            | b':'
-            | b'#'
-            | b'$'
-            | b'?'
-            | b'\''
-    )
-}
+/// The characters a punct may be, by ASCII code: a table, which takes no call
+/// to look up (a `static`: a `const` array is copied at each use at
+/// opt-level 0).
+static IS_PUNCT: [bool; 128] = {
+    let mut table = [false; 128];
+    let chars = b"=<>!~+-*/%^&|@.,;:#$?'";
+    let mut i = 0;
+    while i < chars.len() {
+        table[chars[i] as usize] = true;
+        i += 1;
+    }
+    table
+};
 
 /// An identifier from its non-empty text (`r#` marks a raw one).
 fn make_ident(text: &str, span: Span) -> Ident {
@@ -252,12 +239,15 @@ fn make_ident(text: &str, span: Span) -> Ident {
 }
 
 /// A literal from its text. A plain string literal (printable ASCII without
-/// quote or backslash inside) is made directly, which gives the same token
-/// as lexing its text and skips the compiler's lexer; every other literal is
-/// lexed.
+/// quote or backslash inside) and a small unsuffixed integer are made
+/// directly, which gives the same token as lexing their text and skips the
+/// compiler's lexer; every other literal is lexed.
 fn make_literal(text: &str, span: Span) -> Result<Literal, String> {
-    let mut literal = if is_plain_string(text.as_bytes()) {
+    let b = text.as_bytes();
+    let mut literal = if is_plain_string(b) {
         Literal::string(&text[1..text.len() - 1])
+    } else if let Some(value) = small_integer(b) {
+        Literal::u32_unsuffixed(value)
     } else {
         match text.parse::<Literal>() {
             Ok(literal) => literal,
@@ -266,6 +256,26 @@ fn make_literal(text: &str, span: Span) -> Result<Literal, String> {
     };
     literal.set_span(span);
     Ok(literal)
+}
+
+/// The value of decimal digits that `u32_unsuffixed` writes back exactly: up
+/// to nine digits, no leading zero.
+fn small_integer(b: &[u8]) -> Option<u32> {
+    let n = b.len();
+    if n == 0 || n > 9 || (b[0] == b'0' && n > 1) {
+        return None;
+    }
+    let mut value = 0;
+    let mut i = 0;
+    while i < n {
+        let digit = b[i];
+        if !digit.is_ascii_digit() {
+            return None;
+        }
+        value = value * 10 + u32::from(digit - b'0');
+        i += 1;
+    }
+    Some(value)
 }
 
 /// `"..."` with only printable ASCII other than `"` and `\` between the quotes.
