@@ -127,7 +127,11 @@ fn put_text(bytes: &mut Vec<u8>, at: usize, kind: u8, text: &str) -> usize {
     out[0] = kind;
     // A token's text is far below 4 GiB; saturating keeps the buffer honest
     // (the core then rejects it) instead of wrapping.
-    let n32 = if n > u32::MAX as usize { u32::MAX } else { n as u32 };
+    let n32 = if n > u32::MAX as usize {
+        u32::MAX
+    } else {
+        n as u32
+    };
     write_u32!(&mut out[1..5], n32);
     out[5..].copy_from_slice(text.as_bytes());
     end

@@ -51,7 +51,7 @@ struct OpenGroup {
 }
 
 /// Builds the output in one pass over the records. `input` holds the input's
-/// token trees in pre-order, which InputTree records clone and span handles
+/// token trees in pre-order, which `InputTree` records clone and span handles
 /// name; `call_site` is the span of handle 0.
 ///
 /// Each record is matched with one slice pattern, which checks its length
@@ -279,6 +279,7 @@ fn small_integer(b: &[u8]) -> Option<u32> {
 }
 
 /// `"..."` with only printable ASCII other than `"` and `\` between the quotes.
+#[allow(clippy::manual_range_contains)] // comparisons take no call, `contains` does
 fn is_plain_string(b: &[u8]) -> bool {
     let n = b.len();
     if n < 2 || b[0] != b'"' || b[n - 1] != b'"' {
