@@ -137,7 +137,10 @@ pub(crate) fn rebuild(
                 let Some(group) = open.pop() else {
                     return Err("unbalanced group close in the output".to_owned());
                 };
-                let stream: TokenStream = trees.drain(group.start..).collect();
+                // The group's trees are the tail of the shared vector. (Split
+                // off rather than drained: as cheap to run, and no `Drain` to
+                // compile besides the `IntoIter` that the root needs anyway.)
+                let stream: TokenStream = trees.split_off(group.start).into_iter().collect();
                 let mut tree = Group::new(group.delimiter, stream);
                 tree.set_span(group.span);
                 TokenTree::Group(tree)
