@@ -351,9 +351,11 @@ std::string fields_of(const ParsedDecl& d) { return fields_summary(d, d.fields);
 std::string variants_of(const ParsedDecl& d) { return variants_summary(d); }
 std::string first_field_range(const ParsedDecl& d) {
   const Fields& f = d.variants.empty() ? d.fields : d.variants[0].fields;
-  return range_text(d, f.fields.at(0).range);
+  return f.fields.empty() ? "<no field>" : range_text(d, f.fields[0].range);
 }
-std::string first_variant_range(const ParsedDecl& d) { return range_text(d, d.variants.at(0).range); }
+std::string first_variant_range(const ParsedDecl& d) {
+  return d.variants.empty() ? "<no variant>" : range_text(d, d.variants[0].range);
+}
 std::string whole(const ParsedDecl& d) { return range_text(d, d.range); }
 
 TEST(ParseDeriveInput, ReadsEveryDeclarationForm) {
@@ -432,7 +434,10 @@ TEST(ParseDeriveInput, RecordsIndicesOfKeyTokens) {
   TokenStream ts = testing::tokens("#[a = 1] pub enum E<T> where T: X { V }");
   Result<ParsedDecl> decl = parse_derive_input(ts);
   ASSERT_TRUE(decl.ok()) << decl.error().message();
-  const Attribute& attr = decl->attrs.at(0);
+  ASSERT_EQ(decl->attrs.size(), 1u);
+  ASSERT_EQ(decl->generics.params.size(), 1u);
+  ASSERT_EQ(decl->variants.size(), 1u);
+  const Attribute& attr = decl->attrs[0];
   EXPECT_TRUE(ts[attr.pound].is_punct('#'));
   EXPECT_TRUE(ts[attr.bracket].is_group(Delimiter::Bracket));
   EXPECT_EQ(to_text(ts, attr.range), canon("#[a = 1]"));
@@ -442,10 +447,10 @@ TEST(ParseDeriveInput, RecordsIndicesOfKeyTokens) {
   EXPECT_TRUE(decl->generics.has_params_list);
   EXPECT_TRUE(ts[decl->generics.lt].is_punct('<'));
   EXPECT_TRUE(ts[decl->generics.gt].is_punct('>'));
-  EXPECT_TRUE(ts[decl->generics.params.at(0).name].is_ident("T"));
+  EXPECT_TRUE(ts[decl->generics.params[0].name].is_ident("T"));
   EXPECT_TRUE(ts[decl->generics.where_clause.where_token].is_ident("where"));
-  EXPECT_TRUE(ts[decl->variants.at(0).ident].is_ident("V"));
-  EXPECT_EQ(decl->variants.at(0).fields.kind, Fields::Kind::Unit);
+  EXPECT_TRUE(ts[decl->variants[0].ident].is_ident("V"));
+  EXPECT_EQ(decl->variants[0].fields.kind, Fields::Kind::Unit);
 
   TokenStream tuple = testing::tokens("struct S(u8) where u8: Copy;");
   Result<ParsedDecl> tuple_decl = parse_derive_input(tuple);
@@ -579,7 +584,8 @@ TEST(ParseDeriveInput, LooksIntoInvisibleGroups) {
     attr.append(testing::tokens("struct S;"));
     Result<ParsedDecl> decl = parse_derive_input(attr);
     ASSERT_TRUE(decl.ok()) << decl.error().message();
-    const Attribute& a = decl->attrs.at(0);
+    ASSERT_EQ(decl->attrs.size(), 1u);
+    const Attribute& a = decl->attrs[0];
     EXPECT_EQ(to_text(attr, a.path), "error");
     EXPECT_EQ(a.style, Attribute::Style::List);
     EXPECT_EQ(to_text(attr, {a.list, next_tree(attr, a.list)}), canon("(\"x\")"));

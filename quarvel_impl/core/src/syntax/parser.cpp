@@ -1,6 +1,7 @@
 #include "syntax/parser.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -137,7 +138,9 @@ class NestingGuard {
 // made the whole parse fail), so no error travels through the return values.
 class Parser {
  public:
-  Parser(const TokenStream& ts, std::vector<TypeNode>& nodes) : ts_(ts), nodes_(nodes) {}
+  // `arena` holds the lists of a declaration; parsing just a type needs none.
+  Parser(const TokenStream& ts, std::vector<TypeNode>& nodes, Arena* arena = nullptr)
+      : ts_(ts), nodes_(nodes), arena_(arena) {}
 
   bool derive_input(Cursor& c, ParsedDecl& decl);
   bool type(Cursor& c, bool allow_plus);
@@ -168,7 +171,7 @@ class Parser {
   bool skipped_angle_arguments(Cursor& c);
 
   // Declarations.
-  bool attributes(Cursor& c, std::vector<Attribute>& out);
+  bool attributes(Cursor& c, Items<Attribute>* out);
   bool attribute(Cursor& c, Attribute& attr);
   bool attribute_contents(Cursor& c, Attribute& attr);
   bool restricted_visibility(Cursor& c, TokenRange& out);
@@ -177,7 +180,7 @@ class Parser {
   bool struct_body(Cursor& c, ParsedDecl& decl);
   bool braced_body(Cursor& c, ParsedDecl& decl);
   bool fields(uint32_t group, Fields::Kind kind, Fields& out);
-  bool variants(uint32_t group, std::vector<VariantDecl>& out);
+  bool variants(uint32_t group, Items<VariantDecl>& out);
   bool variant(Cursor& c, VariantDecl& out);
   bool discriminant(Cursor& c, VariantDecl& out);
 
@@ -218,6 +221,7 @@ class Parser {
 
   const TokenStream& ts_;
   std::vector<TypeNode>& nodes_;
+  Arena* arena_;
   unsigned depth_ = 0;
   ErrorSlot error_;
 };
@@ -298,7 +302,7 @@ bool Parser::skipped_angle_arguments(Cursor& c) {
 bool Parser::derive_input(Cursor& c, ParsedDecl& decl) {
   decl.tokens = &ts_;
   uint32_t begin = c.pos();
-  if (!attributes(c, decl.attrs)) return false;
+  if (!attributes(c, &decl.attrs)) return false;
   if (!visibility(c, decl.vis)) return false;
   if (c.peek_ident("struct")) {
     decl.body = ParsedDecl::Body::Struct;
@@ -323,11 +327,12 @@ bool Parser::derive_input(Cursor& c, ParsedDecl& decl) {
   return true;
 }
 
-bool Parser::attributes(Cursor& c, std::vector<Attribute>& out) {
+// The attributes are kept in `out`, or only checked when it is null.
+bool Parser::attributes(Cursor& c, Items<Attribute>* out) {
   while (c.peek_punct('#')) {
     // Each item is built in place: a failure drops the whole list anyway.
-    out.emplace_back();
-    if (!attribute(c, out.back())) return false;
+    Attribute checked;
+    if (!attribute(c, out ? out->push(*arena_) : checked)) return false;
   }
   return true;
 }
@@ -465,10 +470,9 @@ bool Parser::fields(uint32_t group, Fields::Kind kind, Fields& out) {
   out.group = group;
   Cursor c = Cursor::contents(ts_, group);
   while (!c.eof()) {
-    out.fields.emplace_back();
-    FieldDecl& field = out.fields.back();
+    FieldDecl& field = out.fields.push(*arena_);
     uint32_t begin = c.pos();
-    if (!attributes(c, field.attrs)) return false;
+    if (!attributes(c, &field.attrs)) return false;
     if (!visibility(c, field.vis)) return false;
     if (kind == Fields::Kind::Named) {
       if (!is_plain_ident(c.peek())) return fail(c, "expected identifier");
@@ -484,11 +488,10 @@ bool Parser::fields(uint32_t group, Fields::Kind kind, Fields& out) {
   return true;
 }
 
-bool Parser::variants(uint32_t group, std::vector<VariantDecl>& out) {
+bool Parser::variants(uint32_t group, Items<VariantDecl>& out) {
   Cursor c = Cursor::contents(ts_, group);
   while (!c.eof()) {
-    out.emplace_back();
-    if (!variant(c, out.back())) return false;
+    if (!variant(c, out.push(*arena_))) return false;
     if (!item_end(c)) return false;
   }
   return true;
@@ -496,7 +499,7 @@ bool Parser::variants(uint32_t group, std::vector<VariantDecl>& out) {
 
 bool Parser::variant(Cursor& c, VariantDecl& out) {
   uint32_t begin = c.pos();
-  if (!attributes(c, out.attrs)) return false;
+  if (!attributes(c, &out.attrs)) return false;
   TokenRange ignored_vis;
   if (!visibility(c, ignored_vis)) return false;
   if (!is_plain_ident(c.peek())) return fail(c, "expected identifier");
@@ -531,8 +534,7 @@ bool Parser::generics(Cursor& c, Generics& out) {
   out.lt = c.advance();
   while (!c.peek_punct('>')) {
     if (c.eof()) return fail(c, "expected `>`");
-    out.params.emplace_back();
-    if (!generic_param(c, out.params.back())) return false;
+    if (!generic_param(c, out.params.push(*arena_))) return false;
     if (!angle_item_end(c)) return false;
   }
   out.gt = c.advance();
@@ -543,8 +545,7 @@ bool Parser::generics(Cursor& c, Generics& out) {
 // the parameter's attributes. A const parameter's `bounds` hold its type.
 bool Parser::generic_param(Cursor& c, GenericParam& out) {
   uint32_t begin = c.pos();
-  std::vector<Attribute> attrs;
-  if (!attributes(c, attrs)) return false;
+  if (!attributes(c, nullptr)) return false;
   out.attrs = c.range_from(begin);
   const bool is_const = c.peek_ident("const");
   if (c.peek_lifetime()) {
@@ -608,7 +609,7 @@ bool Parser::where_clause(Cursor& c, WhereClause& out) {
     if (!t || t->is_group(Delimiter::Brace) || t->is_punct(';')) break;
     uint32_t predicate = c.pos();
     if (!where_predicate(c)) return false;
-    out.predicates.push_back(c.range_from(predicate));
+    out.predicates.push(*arena_) = c.range_from(predicate);
     out.trailing_comma = c.eat_punct(',');
     if (out.trailing_comma) continue;
     t = c.peek();
@@ -905,8 +906,7 @@ bool Parser::bare_fn(Cursor& c, uint32_t node) {
 bool Parser::bare_fn_inputs(uint32_t group, uint32_t node) {
   Cursor c = Cursor::contents(ts_, group);
   while (!c.eof()) {
-    std::vector<Attribute> attrs;
-    if (!attributes(c, attrs)) return false;
+    if (!attributes(c, nullptr)) return false;
     const Token* name = c.peek();
     if (name && name->is_ident() && (name->text == "_" || is_plain_ident(name))) {
       Cursor fork = c;
@@ -1095,6 +1095,43 @@ void point_at_types(Fields& fields, const std::vector<TypeNode>& nodes) {
 
 }  // namespace
 
+Arena& Arena::operator=(Arena&& other) noexcept {
+  if (this != &other) {
+    release();
+    blocks_ = other.blocks_;
+    other.blocks_ = nullptr;
+  }
+  return *this;
+}
+
+namespace {
+
+// Each block begins with the link to the block before it, padded so that
+// the records after it are aligned for any type.
+struct alignas(std::max_align_t) BlockHeader {
+  void* previous;
+};
+
+}  // namespace
+
+void* Arena::grow(const void* old, size_t used, size_t capacity, size_t size) {
+  if (capacity > (SIZE_MAX - sizeof(BlockHeader)) / size) throw std::bad_alloc();
+  auto* header = static_cast<BlockHeader*>(::operator new(sizeof(BlockHeader) + capacity * size));
+  header->previous = blocks_;
+  blocks_ = header;
+  void* records = header + 1;
+  if (used > 0) std::memcpy(records, old, used * size);
+  return records;
+}
+
+void Arena::release() {
+  while (blocks_) {
+    auto* header = static_cast<BlockHeader*>(blocks_);
+    blocks_ = header->previous;
+    ::operator delete(header);
+  }
+}
+
 Result<ParsedDecl> parse_derive_input(const TokenStream& ts) {
   if (!groups_well_formed(ts)) return CompileError::at(Span::call_site(), "malformed token stream");
   Cursor c(ts);
@@ -1103,7 +1140,7 @@ Result<ParsedDecl> parse_derive_input(const TokenStream& ts) {
     c = Cursor::contents(ts, 0);
   }
   ParsedDecl decl;
-  Parser parser(ts, decl.type_nodes);
+  Parser parser(ts, decl.type_nodes, &decl.arena);
   if (!parser.derive_input(c, decl)) return parser.error();
   // The nodes are all in place now: the fields may point at them.
   point_at_types(decl.fields, decl.type_nodes);

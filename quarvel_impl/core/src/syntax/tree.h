@@ -3,14 +3,72 @@
 // (and copy) exactly the user's tokens.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "syntax/token.h"
 
 namespace quarvel {
+
+// The heap blocks that hold the record lists of one declaration, all freed
+// with it. A list that outgrows its block moves to a larger one and leaves
+// the old block to be freed at the end, so records never need to be moved
+// one by one and one growth routine serves every kind of record.
+class Arena {
+ public:
+  Arena() = default;
+  Arena(Arena&& other) noexcept : blocks_(other.blocks_) { other.blocks_ = nullptr; }
+  Arena& operator=(Arena&& other) noexcept;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  ~Arena() { release(); }
+
+  // Storage for `capacity` records of `size` bytes each, the first `used` of
+  // them copied from `old`.
+  void* grow(const void* old, size_t used, size_t capacity, size_t size);
+
+ private:
+  void release();
+
+  void* blocks_ = nullptr;  // the most recent block; each begins with the link to the one before
+};
+
+// A list of plain records whose storage lies in an Arena. Reads like a const
+// std::vector; only the parser appends.
+template <class T>
+class Items {
+  static_assert(std::is_trivially_copyable_v<T>, "records are moved as bytes");
+
+ public:
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+  T* begin() { return data_; }
+  T* end() { return data_ + size_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const T& operator[](size_t i) const { return data_[i]; }
+  const T& front() const { return data_[0]; }
+  const T& back() const { return data_[size_ - 1]; }
+
+  // Appends a default record, growing inside `arena`, and returns it.
+  T& push(Arena& arena) {
+    if (size_ == capacity_) {
+      capacity_ = capacity_ == 0 ? 4 : capacity_ * 2;
+      data_ = static_cast<T*>(arena.grow(data_, size_, capacity_, sizeof(T)));
+    }
+    return *new (data_ + size_++) T();
+  }
+
+ private:
+  T* data_ = nullptr;
+  uint32_t size_ = 0;
+  uint32_t capacity_ = 0;
+};
 
 // An outer attribute `#[path ...]`. When the bracket holds a single invisible
 // group (a `$m:meta` fragment), path and arguments are read inside it.
@@ -172,9 +230,9 @@ struct GenericParam {
 
 struct WhereClause {
   bool present = false;
-  uint32_t where_token = 0;            // index of the `where` keyword
-  TokenRange range;                    // `where` through the last predicate and comma
-  std::vector<TokenRange> predicates;  // each without its separating comma
+  uint32_t where_token = 0;      // index of the `where` keyword
+  TokenRange range;              // `where` through the last predicate and comma
+  Items<TokenRange> predicates;  // each without its separating comma
   bool trailing_comma = false;
 };
 
@@ -182,13 +240,13 @@ struct Generics {
   bool has_params_list = false;  // `<...>` was written
   uint32_t lt = 0;               // index of `<`
   uint32_t gt = 0;               // index of `>`
-  std::vector<GenericParam> params;
+  Items<GenericParam> params;
   WhereClause where_clause;
 };
 
 struct FieldDecl {
   TokenRange range;  // attributes through the type
-  std::vector<Attribute> attrs;
+  Items<Attribute> attrs;
   TokenRange vis;
   std::optional<uint32_t> ident;  // named fields: the identifier
   // The type: the node at `type_node` of the declaration's type nodes, which
@@ -201,20 +259,20 @@ struct Fields {
   enum class Kind : uint8_t { Named, Unnamed, Unit };
   Kind kind = Kind::Unit;
   uint32_t group = 0;  // Named / Unnamed: the brace or parenthesis group
-  std::vector<FieldDecl> fields;
+  Items<FieldDecl> fields;
 };
 
 struct VariantDecl {
   TokenRange range;  // attributes through the fields or discriminant
-  std::vector<Attribute> attrs;
+  Items<Attribute> attrs;
   uint32_t ident = 0;
   Fields fields;
   TokenRange discriminant;  // the expression after `=`, when written
 };
 
-// The annotated declaration handed to the derive. Its fields point into its
-// own type nodes, so it can be moved (the nodes stay where they are) but not
-// copied.
+// The annotated declaration handed to the derive. Its lists lie in its own
+// arena and its fields point into its own type nodes, so it can be moved (the
+// records stay where they are) but not copied.
 struct ParsedDecl {
   enum class Body : uint8_t { Struct, Enum, Union };
   ParsedDecl() = default;
@@ -225,15 +283,16 @@ struct ParsedDecl {
 
   const TokenStream* tokens = nullptr;
   TokenRange range;  // the whole declaration
-  std::vector<Attribute> attrs;
+  Items<Attribute> attrs;
   TokenRange vis;
   uint32_t keyword = 0;  // `struct`, `enum` or `union`
   uint32_t ident = 0;
   Generics generics;
   Body body = Body::Struct;
-  Fields fields;                      // struct and union bodies
-  std::vector<VariantDecl> variants;  // enum bodies
-  std::vector<TypeNode> type_nodes;   // the nodes of the fields' types
+  Fields fields;                     // struct and union bodies
+  Items<VariantDecl> variants;       // enum bodies
+  std::vector<TypeNode> type_nodes;  // the nodes of the fields' types
+  Arena arena;                       // the storage of the lists above
 };
 
 }  // namespace quarvel
