@@ -11,58 +11,177 @@ namespace quarvel {
 
 namespace {
 
-// Strict keywords of the 2018 and later editions and the reserved ones,
-// grouped by length so that a lookup compares only words of the right size.
-constexpr std::string_view kKeywords2[] = {"as", "do", "fn", "if", "in"};
-constexpr std::string_view kKeywords3[] = {"box", "dyn", "for", "let", "mod", "mut", "pub", "ref", "try", "use"};
-constexpr std::string_view kKeywords4[] = {"else", "enum", "impl", "loop", "move",
-                                           "priv", "self", "Self", "true", "type"};
-constexpr std::string_view kKeywords5[] = {"async", "await", "break", "const", "crate", "false", "final",
-                                           "macro", "match", "super", "trait", "where", "while", "yield"};
-constexpr std::string_view kKeywords6[] = {"become", "extern", "return", "static", "struct", "typeof", "unsafe"};
-constexpr std::string_view kKeywords7[] = {"unsized", "virtual"};
-constexpr std::string_view kKeywords8[] = {"abstract", "continue", "override"};
+// What the next tree is, as far as the grammar tells trees apart: the
+// decisions read it with one look and test it against the sets below.
+enum class Tok : uint8_t {
+  End,
+  Literal,
+  NegativeLiteral,  // `-` and a literal
+  Paren,
+  Bracket,
+  Brace,
+  Invisible,  // a group without delimiters
+  Lifetime,   // a joint `'` and an identifier
+  PathSep,    // `::`
+  Colon,      // a single `:`
+  Pound,
+  Lt,
+  Gt,
+  Comma,
+  Semi,
+  Eq,
+  Amp,
+  Star,
+  Bang,
+  Question,
+  Tilde,
+  Plus,
+  OtherPunct,
+  Name,        // an identifier that is no keyword, raw identifiers included
+  Underscore,  // `_`
+  Union,       // `union`, a name everywhere but before a declaration
+  // The keywords the grammar looks for, then all the others.
+  As,
+  Const,
+  Crate,
+  Dyn,
+  Enum,
+  Extern,
+  False,
+  Fn,
+  For,
+  Impl,
+  In,
+  Pub,
+  SelfValue,  // `self`
+  SelfType,   // `Self`
+  Struct,
+  Super,
+  True,
+  Unsafe,
+  Use,
+  Where,
+  Keyword,
+};
 
-// `ident` has the length of the words.
-bool is_one_of(std::string_view ident, const std::string_view* begin, const std::string_view* end) {
+using TokSet = uint64_t;
+
+constexpr TokSet bit(Tok t) { return TokSet{1} << static_cast<unsigned>(t); }
+bool in(Tok t, TokSet set) { return (set & bit(t)) != 0; }
+
+// An identifier usable as a name.
+constexpr TokSet kName = bit(Tok::Name) | bit(Tok::Union);
+// An identifier that may stand as a path segment.
+constexpr TokSet kSegment = kName | bit(Tok::SelfValue) | bit(Tok::SelfType) | bit(Tok::Super) | bit(Tok::Crate);
+// The start of a const generic argument: a literal, `-literal`, a block, `true`, `false`.
+constexpr TokSet kConstArgument =
+    bit(Tok::Literal) | bit(Tok::NegativeLiteral) | bit(Tok::Brace) | bit(Tok::True) | bit(Tok::False);
+// The start of a bound: a lifetime, `(Bound)`, `?Trait`, `~const Trait`, `for<'a> Trait`, `use<..>`, a path.
+constexpr TokSet kBoundStart = kSegment | bit(Tok::Lifetime) | bit(Tok::Question) | bit(Tok::Tilde) |
+                               bit(Tok::PathSep) | bit(Tok::Paren) | bit(Tok::For) | bit(Tok::Use);
+// The start of a bare function type after its `for<...>`.
+constexpr TokSet kBareFnStart = bit(Tok::Fn) | bit(Tok::Unsafe) | bit(Tok::Extern);
+// The `pub(...)` scopes written without `in`.
+constexpr TokSet kScope = bit(Tok::Crate) | bit(Tok::SelfValue) | bit(Tok::Super);
+// What may follow a where-clause.
+constexpr TokSet kAfterWhere = bit(Tok::End) | bit(Tok::Brace) | bit(Tok::Semi);
+
+struct Word {
+  std::string_view text;
+  Tok tok;
+};
+
+// Strict keywords of the 2018 and later editions, the reserved ones and
+// `union`, grouped by length so that a lookup compares only words of the
+// right size.
+constexpr Word kWords2[] = {
+    {"as", Tok::As}, {"do", Tok::Keyword}, {"fn", Tok::Fn}, {"if", Tok::Keyword}, {"in", Tok::In},
+};
+constexpr Word kWords3[] = {
+    {"box", Tok::Keyword}, {"dyn", Tok::Dyn},     {"for", Tok::For},     {"let", Tok::Keyword}, {"mod", Tok::Keyword},
+    {"mut", Tok::Keyword}, {"pub", Tok::Pub},     {"ref", Tok::Keyword}, {"try", Tok::Keyword}, {"use", Tok::Use},
+};
+constexpr Word kWords4[] = {
+    {"else", Tok::Keyword}, {"enum", Tok::Enum},      {"impl", Tok::Impl},     {"loop", Tok::Keyword},
+    {"move", Tok::Keyword}, {"priv", Tok::Keyword},   {"self", Tok::SelfValue}, {"Self", Tok::SelfType},
+    {"true", Tok::True},    {"type", Tok::Keyword},
+};
+constexpr Word kWords5[] = {
+    {"async", Tok::Keyword}, {"await", Tok::Keyword}, {"break", Tok::Keyword}, {"const", Tok::Const},
+    {"crate", Tok::Crate},   {"false", Tok::False},   {"final", Tok::Keyword}, {"macro", Tok::Keyword},
+    {"match", Tok::Keyword}, {"super", Tok::Super},   {"trait", Tok::Keyword}, {"union", Tok::Union},
+    {"where", Tok::Where},   {"while", Tok::Keyword}, {"yield", Tok::Keyword},
+};
+constexpr Word kWords6[] = {
+    {"become", Tok::Keyword}, {"extern", Tok::Extern}, {"return", Tok::Keyword}, {"static", Tok::Keyword},
+    {"struct", Tok::Struct},  {"typeof", Tok::Keyword}, {"unsafe", Tok::Unsafe},
+};
+constexpr Word kWords7[] = {{"unsized", Tok::Keyword}, {"virtual", Tok::Keyword}};
+constexpr Word kWords8[] = {{"abstract", Tok::Keyword}, {"continue", Tok::Keyword}, {"override", Tok::Keyword}};
+
+// `ident` has the length of the words; a word that is none of them is a name.
+Tok find_word(std::string_view ident, const Word* begin, const Word* end) {
   const char* text = ident.data();
   const size_t size = ident.size();
-  for (const std::string_view* word = begin; word != end; ++word) {
-    const char* candidate = word->data();
-    if (candidate[0] == text[0] && std::memcmp(candidate, text, size) == 0) return true;
+  for (const Word* word = begin; word != end; ++word) {
+    const char* candidate = word->text.data();
+    if (candidate[0] == text[0] && std::memcmp(candidate, text, size) == 0) return word->tok;
   }
-  return false;
+  return Tok::Name;
 }
 
-// An identifier usable as a name: not `_` and not a keyword (raw identifiers are).
-bool is_plain_ident(const Token* t) { return t && t->is_ident() && t->text != "_" && !is_keyword(t->text); }
-
-// An identifier that may stand as a path segment.
-bool is_segment_ident(const Token* t) {
-  if (!t || !t->is_ident()) return false;
-  const std::string_view s = t->text;
-  return s == "self" || s == "Self" || s == "super" || s == "crate" || is_plain_ident(t);
+// Called for most identifiers the parser sees.
+Tok word_tok(std::string_view ident) {
+  switch (ident.size()) {
+    case 1: return ident[0] == '_' ? Tok::Underscore : Tok::Name;
+    case 2: return find_word(ident, std::begin(kWords2), std::end(kWords2));
+    case 3: return find_word(ident, std::begin(kWords3), std::end(kWords3));
+    case 4: return find_word(ident, std::begin(kWords4), std::end(kWords4));
+    case 5: return find_word(ident, std::begin(kWords5), std::end(kWords5));
+    case 6: return find_word(ident, std::begin(kWords6), std::end(kWords6));
+    case 7: return find_word(ident, std::begin(kWords7), std::end(kWords7));
+    case 8: return find_word(ident, std::begin(kWords8), std::end(kWords8));
+    default: return Tok::Name;
+  }
 }
 
-// A single `:` (not the first half of `::`).
-bool peek_lone_colon(const Cursor& c) { return c.peek_punct(':') && !c.peek_op("::"); }
+// The puncts told apart by themselves, and their classes.
+constexpr char kPuncts[] = "#<>,;=&*!?~+";
+constexpr Tok kPunctToks[] = {Tok::Pound, Tok::Lt,   Tok::Gt,   Tok::Comma,    Tok::Semi,  Tok::Eq,
+                              Tok::Amp,   Tok::Star, Tok::Bang, Tok::Question, Tok::Tilde, Tok::Plus};
 
-bool peek_turbofish(const Cursor& c) {
-  Cursor fork = c;
-  return fork.eat_op("::") && fork.peek_punct('<');
-}
-
-bool peek_negative_literal(const Cursor& c) {
+Tok punct_tok(const Cursor& c, const Token& t) {
   const Token* next = c.peek(1);
-  return c.peek_punct('-') && next && next->is_literal();
+  switch (t.punct) {
+    case '\'': return t.is_joint() && next && next->is_ident() ? Tok::Lifetime : Tok::OtherPunct;
+    case ':': return c.peek_op("::") ? Tok::PathSep : Tok::Colon;
+    case '-': return next && next->is_literal() ? Tok::NegativeLiteral : Tok::OtherPunct;
+    default: break;
+  }
+  const char* found = std::strchr(kPuncts, t.punct);
+  return found && t.punct != 0 ? kPunctToks[found - kPuncts] : Tok::OtherPunct;
 }
 
-// The start of a const generic argument: a literal, `-literal`, a block, `true`, `false`.
-bool peek_const_argument(const Cursor& c) {
+constexpr Tok kGroupToks[] = {Tok::Paren, Tok::Brace, Tok::Bracket, Tok::Invisible};  // by Delimiter
+
+Tok next_tok(const Cursor& c) {
   const Token* t = c.peek();
-  if (!t) return false;
-  return t->is_literal() || t->is_group(Delimiter::Brace) || t->is_ident("true") || t->is_ident("false") ||
-         peek_negative_literal(c);
+  if (!t) return Tok::End;
+  switch (t->kind) {
+    case TokenKind::Ident: return word_tok(t->text);
+    case TokenKind::Punct: return punct_tok(c, *t);
+    case TokenKind::Literal: return Tok::Literal;
+    case TokenKind::Group: break;
+  }
+  return kGroupToks[static_cast<unsigned>(t->delimiter)];
+}
+
+bool peek_in(const Cursor& c, TokSet set) { return in(next_tok(c), set); }
+
+// Moves past a two-token construct: a lifetime, `-literal`, `~const`.
+void advance_two(Cursor& c) {
+  c.advance();
+  c.advance();
 }
 
 // Skips a `<...>` list without parsing it, counting angle depth; a `>`
@@ -74,12 +193,13 @@ bool skip_angle_list(Cursor& c) {
   do {
     const Token* t = c.peek();
     if (!t) return false;
-    if (t->is_punct('<')) {
+    const char punct = t->kind == TokenKind::Punct ? t->punct : '\0';
+    if (punct == '<') {
       ++depth;
-    } else if (t->is_punct('>') && !after_minus) {
+    } else if (punct == '>' && !after_minus) {
       --depth;
     }
-    after_minus = t->is_punct('-') && t->is_joint();
+    after_minus = punct == '-' && t->spacing == Spacing::Joint;
     c.advance();
   } while (depth > 0);
   return true;
@@ -88,16 +208,11 @@ bool skip_angle_list(Cursor& c) {
 // True when an associated-item binding starts here: `Name =`, `Name:` or
 // `Name<...> =` / `Name<...>:`.
 bool peek_assoc_binding(const Cursor& c) {
-  if (!is_plain_ident(c.peek())) return false;
+  if (!peek_in(c, kName)) return false;
   Cursor fork = c;
   fork.advance();
   if (fork.peek_punct('<') && !skip_angle_list(fork)) return false;
-  return fork.peek_punct('=') || peek_lone_colon(fork);
-}
-
-// The error at the next tree, as the slot a failed Status or Result holds.
-ErrorSlot error_at(const Cursor& c, const char* message) {
-  return ErrorSlot(CompileError::at(c.error_span(), message));
+  return peek_in(fork, bit(Tok::Eq) | bit(Tok::Colon));
 }
 
 // Every group's contents must lie inside its parent and the stream.
@@ -116,21 +231,19 @@ bool groups_well_formed(const TokenStream& ts) {
   return true;
 }
 
+// What one of the entry points parses at its cursor.
+enum class Goal : uint8_t {
+  Type,
+  TypeWithoutPlus,  // a type that stops before `+` (see parse_type)
+  ExprPath,
+  Turbofish,        // `::<...>`
+  AngleArguments,   // `<...>`
+  Visibility,
+};
+
 enum class PathStyle : uint8_t {
   Type,  // `a::B<C>`, `Fn(A) -> B`, `Vec::<T>`
   Expr,  // generic arguments only after `::<`
-};
-
-// Counts the parser's recursion depth for as long as it lives.
-class NestingGuard {
- public:
-  explicit NestingGuard(unsigned& depth) : depth_(depth) { ++depth_; }
-  ~NestingGuard() { --depth_; }
-  NestingGuard(const NestingGuard&) = delete;
-  NestingGuard& operator=(const NestingGuard&) = delete;
-
- private:
-  unsigned& depth_;
 };
 
 // The parse functions answer whether they succeeded; a failure leaves its
@@ -143,10 +256,8 @@ class Parser {
       : ts_(ts), nodes_(nodes), arena_(arena) {}
 
   bool derive_input(Cursor& c, ParsedDecl& decl);
-  bool type(Cursor& c, bool allow_plus);
-  bool expr_path(Cursor& c);
-  bool argument_list(Cursor& c);
-  bool visibility(Cursor& c, TokenRange& out);
+  // Parses `goal` at the cursor; a visibility's range goes to `vis`.
+  bool run(Cursor& c, Goal goal, TokenRange* vis);
 
   // The error of the failed parse.
   ErrorSlot&& error() { return std::move(error_); }
@@ -155,10 +266,10 @@ class Parser {
   bool fail(const Cursor& c, const char* message);
   bool item_end(Cursor& c);
   bool angle_item_end(Cursor& c);
-  bool enter(const Cursor& c) {
-    if (depth_ >= kMaxNesting) return fail(c, "nesting too deep");
-    return true;
-  }
+  // Counts one more level of recursion, or fails when there are too many;
+  // each level that succeeds is left again with `--depth_`.
+  bool enter(const Cursor& c);
+  bool visibility(Cursor& c, TokenRange& out);
 
   // The type tree.
   uint32_t open(TypeNode::Kind kind);
@@ -178,11 +289,9 @@ class Parser {
   bool is_visibility_group(uint32_t group);
   bool is_restriction_group(uint32_t group);
   bool struct_body(Cursor& c, ParsedDecl& decl);
-  bool braced_body(Cursor& c, ParsedDecl& decl);
   bool fields(uint32_t group, Fields::Kind kind, Fields& out);
   bool variants(uint32_t group, Items<VariantDecl>& out);
   bool variant(Cursor& c, VariantDecl& out);
-  bool discriminant(Cursor& c, VariantDecl& out);
 
   // Generics and bounds.
   bool generics(Cursor& c, Generics& out);
@@ -192,21 +301,20 @@ class Parser {
   bool where_predicate(Cursor& c);
   void lifetime_bounds(Cursor& c);
   bool bound_lifetimes(Cursor& c);
-  bool can_begin_bound(const Cursor& c) const;
   bool bounds(Cursor& c, bool allow_plus, unsigned& traits);
   bool bound(Cursor& c, bool& is_trait);
 
   // Types and paths; each fills the node at index `node`.
+  bool type(Cursor& c, bool allow_plus);
   bool type_at(Cursor& c, bool allow_plus, uint32_t node);
-  bool ident_type(Cursor& c, bool allow_plus, uint32_t node);
   bool pointer_type(Cursor& c, uint32_t node);
   bool paren_type(Cursor& c, bool allow_plus, uint32_t node);
   bool bracket_type(Cursor& c, uint32_t node);
   bool group_type(Cursor& c, uint32_t node);
   bool path_type(Cursor& c, bool allow_plus, uint32_t node);
+  bool any_path(Cursor& c, PathStyle style, uint32_t node);
   bool trait_object(Cursor& c, bool allow_plus, uint32_t node);
   bool more_bounds(Cursor& c);
-  bool for_type(Cursor& c, bool allow_plus, uint32_t node);
   bool bare_fn(Cursor& c, uint32_t node);
   bool bare_fn_inputs(uint32_t group, uint32_t node);
   bool qualified_path(Cursor& c, PathStyle style, uint32_t node);
@@ -227,7 +335,7 @@ class Parser {
 };
 
 bool Parser::fail(const Cursor& c, const char* message) {
-  error_ = error_at(c, message);
+  error_ = ErrorSlot(CompileError::at(c.error_span(), message));
   return false;
 }
 
@@ -240,6 +348,12 @@ bool Parser::item_end(Cursor& c) {
 // After an item of a `<...>` list: a comma or the closing `>`.
 bool Parser::angle_item_end(Cursor& c) {
   if (!c.eat_punct(',') && !c.peek_punct('>')) return fail(c, "expected `,` or `>`");
+  return true;
+}
+
+bool Parser::enter(const Cursor& c) {
+  if (depth_ >= kMaxNesting) return fail(c, "nesting too deep");
+  ++depth_;
   return true;
 }
 
@@ -304,24 +418,17 @@ bool Parser::derive_input(Cursor& c, ParsedDecl& decl) {
   uint32_t begin = c.pos();
   if (!attributes(c, &decl.attrs)) return false;
   if (!visibility(c, decl.vis)) return false;
-  if (c.peek_ident("struct")) {
-    decl.body = ParsedDecl::Body::Struct;
-  } else if (c.peek_ident("enum")) {
-    decl.body = ParsedDecl::Body::Enum;
-  } else if (c.peek_ident("union")) {
-    decl.body = ParsedDecl::Body::Union;
-  } else {
-    return fail(c, "expected one of: `struct`, `enum`, `union`");
+  switch (next_tok(c)) {
+    case Tok::Struct: decl.body = ParsedDecl::Body::Struct; break;
+    case Tok::Enum: decl.body = ParsedDecl::Body::Enum; break;
+    case Tok::Union: decl.body = ParsedDecl::Body::Union; break;
+    default: return fail(c, "expected one of: `struct`, `enum`, `union`");
   }
   decl.keyword = c.advance();
-  if (!is_plain_ident(c.peek())) return fail(c, "expected identifier");
+  if (!peek_in(c, kName)) return fail(c, "expected identifier");
   decl.ident = c.advance();
   if (!generics(c, decl.generics)) return false;
-  if (decl.body == ParsedDecl::Body::Struct) {
-    if (!struct_body(c, decl)) return false;
-  } else {
-    if (!braced_body(c, decl)) return false;
-  }
+  if (!struct_body(c, decl)) return false;
   if (!c.eof()) return fail(c, "unexpected token");
   decl.range = c.range_from(begin);
   return true;
@@ -340,15 +447,11 @@ bool Parser::attributes(Cursor& c, Items<Attribute>* out) {
 bool Parser::attribute(Cursor& c, Attribute& attr) {
   uint32_t begin = c.pos();
   attr.pound = c.advance();
-  const Token* bracket = c.peek();
-  if (!bracket || !bracket->is_group(Delimiter::Bracket)) return fail(c, "expected `[`");
+  if (next_tok(c) != Tok::Bracket) return fail(c, "expected `[`");
   attr.bracket = c.advance();
   attr.range = c.range_from(begin);
   Cursor inner = Cursor::contents(ts_, attr.bracket);
-  const Token* only = inner.peek();
-  if (only && only->is_group(Delimiter::None) && inner.peek(1) == nullptr) {
-    inner = Cursor::contents(ts_, inner.pos());
-  }
+  if (next_tok(inner) == Tok::Invisible && inner.peek(1) == nullptr) inner = Cursor::contents(ts_, inner.pos());
   return attribute_contents(inner, attr);
 }
 
@@ -378,8 +481,7 @@ bool Parser::attribute_contents(Cursor& c, Attribute& attr) {
 }
 
 bool Parser::visibility(Cursor& c, TokenRange& out) {
-  const Token* t = c.peek();
-  if (t && t->is_group(Delimiter::None)) {
+  if (next_tok(c) == Tok::Invisible) {
     uint32_t begin = c.pos();
     if (is_visibility_group(begin)) c.advance();
     out = c.range_from(begin);
@@ -391,9 +493,10 @@ bool Parser::visibility(Cursor& c, TokenRange& out) {
 // `pub`, `pub(crate)`, `pub(self)`, `pub(super)`, `pub(in path)`, `crate`, or nothing.
 bool Parser::restricted_visibility(Cursor& c, TokenRange& out) {
   uint32_t begin = c.pos();
-  if (c.eat_ident("pub")) {
-    const Token* group = c.peek();
-    if (group && group->is_group(Delimiter::Parenthesis) && is_restriction_group(c.pos())) {
+  const Tok first = next_tok(c);
+  if (first == Tok::Pub) {
+    c.advance();
+    if (next_tok(c) == Tok::Paren && is_restriction_group(c.pos())) {
       Cursor inner = Cursor::contents(ts_, c.pos());
       if (inner.eat_ident("in")) {
         if (!skipped_path(inner, PathStyle::Expr)) return false;
@@ -401,7 +504,7 @@ bool Parser::restricted_visibility(Cursor& c, TokenRange& out) {
       }
       c.advance();
     }
-  } else if (c.peek_ident("crate")) {
+  } else if (first == Tok::Crate) {
     Cursor fork = c;
     fork.advance();
     if (!fork.peek_op("::")) c.advance();
@@ -414,53 +517,49 @@ bool Parser::restricted_visibility(Cursor& c, TokenRange& out) {
 // belongs to what follows (a tuple field's type).
 bool Parser::is_restriction_group(uint32_t group) {
   Cursor inner = Cursor::contents(ts_, group);
-  if (inner.peek_ident("in")) return true;
-  const Token* t = inner.peek();
-  bool scope = t && (t->is_ident("crate") || t->is_ident("self") || t->is_ident("super"));
-  return scope && inner.peek(1) == nullptr;
+  const Tok first = next_tok(inner);
+  if (first == Tok::In) return true;
+  return in(first, kScope) && inner.peek(1) == nullptr;
 }
 
 // An invisible group holding a visibility (possibly nothing), as a `$v:vis`
 // fragment arrives. Nested invisible groups are looked through iteratively.
 bool Parser::is_visibility_group(uint32_t group) {
   Cursor inner = Cursor::contents(ts_, group);
-  for (const Token* t = inner.peek(); t && t->is_group(Delimiter::None) && inner.peek(1) == nullptr; t = inner.peek()) {
-    inner = Cursor::contents(ts_, inner.pos());
-  }
+  while (next_tok(inner) == Tok::Invisible && inner.peek(1) == nullptr) inner = Cursor::contents(ts_, inner.pos());
   if (inner.eof()) return true;
   TokenRange range;
   bool status = restricted_visibility(inner, range);
   return status && !range.empty() && inner.eof();
 }
 
+// After the generics: a struct's `;`, `(...)` with an optional where-clause
+// and `;`, or where-clause and `{...}`; an enum's or union's where-clause
+// and `{...}`.
 bool Parser::struct_body(Cursor& c, ParsedDecl& decl) {
-  Fields& fields_out = decl.fields;
-  const Token* t = c.peek();
-  if (c.peek_ident("where")) {
-    if (!where_clause(c, decl.generics.where_clause)) return false;
-    if (c.peek() && c.peek()->is_group(Delimiter::Brace)) return fields(c.advance(), Fields::Kind::Named, fields_out);
-    if (c.eat_punct(';')) return true;
-    return fail(c, "expected `{` or `;`");
+  WhereClause& where = decl.generics.where_clause;
+  if (decl.body != ParsedDecl::Body::Struct) {
+    if (!where_clause(c, where)) return false;
+    if (next_tok(c) != Tok::Brace) return fail(c, "expected `{`");
+    uint32_t group = c.advance();
+    if (decl.body == ParsedDecl::Body::Enum) return variants(group, decl.variants);
+    return fields(group, Fields::Kind::Named, decl.fields);
   }
-  if (t && t->is_group(Delimiter::Parenthesis)) {
-    if (!fields(c.advance(), Fields::Kind::Unnamed, fields_out)) return false;
-    if (!where_clause(c, decl.generics.where_clause)) return false;
-    if (!c.eat_punct(';')) return fail(c, "expected `;`");
-    return true;
+  switch (next_tok(c)) {
+    case Tok::Where:
+      if (!where_clause(c, where)) return false;
+      if (next_tok(c) == Tok::Brace) return fields(c.advance(), Fields::Kind::Named, decl.fields);
+      if (c.eat_punct(';')) return true;
+      return fail(c, "expected `{` or `;`");
+    case Tok::Paren:
+      if (!fields(c.advance(), Fields::Kind::Unnamed, decl.fields)) return false;
+      if (!where_clause(c, where)) return false;
+      if (!c.eat_punct(';')) return fail(c, "expected `;`");
+      return true;
+    case Tok::Brace: return fields(c.advance(), Fields::Kind::Named, decl.fields);
+    case Tok::Semi: c.advance(); return true;
+    default: return fail(c, "expected one of: `where`, `{`, `(`, `;`");
   }
-  if (t && t->is_group(Delimiter::Brace)) return fields(c.advance(), Fields::Kind::Named, fields_out);
-  if (c.eat_punct(';')) return true;
-  return fail(c, "expected one of: `where`, `{`, `(`, `;`");
-}
-
-// The body of an enum (variants) or a union (named fields).
-bool Parser::braced_body(Cursor& c, ParsedDecl& decl) {
-  if (!where_clause(c, decl.generics.where_clause)) return false;
-  const Token* t = c.peek();
-  if (!t || !t->is_group(Delimiter::Brace)) return fail(c, "expected `{`");
-  uint32_t group = c.advance();
-  if (decl.body == ParsedDecl::Body::Enum) return variants(group, decl.variants);
-  return fields(group, Fields::Kind::Named, decl.fields);
 }
 
 // Named fields `name: Type` or unnamed ones `Type`, each after its
@@ -475,9 +574,9 @@ bool Parser::fields(uint32_t group, Fields::Kind kind, Fields& out) {
     if (!attributes(c, &field.attrs)) return false;
     if (!visibility(c, field.vis)) return false;
     if (kind == Fields::Kind::Named) {
-      if (!is_plain_ident(c.peek())) return fail(c, "expected identifier");
+      if (!peek_in(c, kName)) return fail(c, "expected identifier");
       field.ident = c.advance();
-      if (!peek_lone_colon(c)) return fail(c, "expected `:`");
+      if (next_tok(c) != Tok::Colon) return fail(c, "expected `:`");
       c.advance();
     }
     field.type_node = static_cast<uint32_t>(nodes_.size());
@@ -497,31 +596,27 @@ bool Parser::variants(uint32_t group, Items<VariantDecl>& out) {
   return true;
 }
 
+// Attributes, a visibility (accepted and ignored), the name, the fields and
+// `= discriminant`: the tokens up to the next `,` at this level.
 bool Parser::variant(Cursor& c, VariantDecl& out) {
   uint32_t begin = c.pos();
   if (!attributes(c, &out.attrs)) return false;
   TokenRange ignored_vis;
   if (!visibility(c, ignored_vis)) return false;
-  if (!is_plain_ident(c.peek())) return fail(c, "expected identifier");
+  if (!peek_in(c, kName)) return fail(c, "expected identifier");
   out.ident = c.advance();
-  const Token* t = c.peek();
-  if (t && t->is_group(Delimiter::Brace)) {
-    if (!fields(c.advance(), Fields::Kind::Named, out.fields)) return false;
-  } else if (t && t->is_group(Delimiter::Parenthesis)) {
-    if (!fields(c.advance(), Fields::Kind::Unnamed, out.fields)) return false;
+  const Tok fields_tok = next_tok(c);
+  if (fields_tok == Tok::Brace || fields_tok == Tok::Paren) {
+    const Fields::Kind kind = fields_tok == Tok::Brace ? Fields::Kind::Named : Fields::Kind::Unnamed;
+    if (!fields(c.advance(), kind, out.fields)) return false;
   }
-  if (!discriminant(c, out)) return false;
+  if (c.eat_punct('=')) {
+    uint32_t value = c.pos();
+    while (!c.eof() && !c.peek_punct(',')) c.advance();
+    out.discriminant = c.range_from(value);
+    if (out.discriminant.empty()) return fail(c, "expected expression");
+  }
   out.range = c.range_from(begin);
-  return true;
-}
-
-// `= expression`: the tokens up to the next `,` at this level.
-bool Parser::discriminant(Cursor& c, VariantDecl& out) {
-  if (!c.eat_punct('=')) return true;
-  uint32_t begin = c.pos();
-  while (!c.eof() && !c.peek_punct(',')) c.advance();
-  out.discriminant = c.range_from(begin);
-  if (out.discriminant.empty()) return fail(c, "expected expression");
   return true;
 }
 
@@ -547,20 +642,22 @@ bool Parser::generic_param(Cursor& c, GenericParam& out) {
   uint32_t begin = c.pos();
   if (!attributes(c, nullptr)) return false;
   out.attrs = c.range_from(begin);
-  const bool is_const = c.peek_ident("const");
-  if (c.peek_lifetime()) {
+  const Tok first = next_tok(c);
+  const bool is_const = first == Tok::Const;
+  if (first == Tok::Lifetime) {
     out.kind = GenericParam::Kind::Lifetime;
     out.name = c.advance();
     c.advance();
   } else {
     out.kind = is_const ? GenericParam::Kind::Const : GenericParam::Kind::Type;
     if (is_const) c.advance();
-    if (!is_plain_ident(c.peek())) return fail(c, "expected identifier");
+    if (!peek_in(c, kName)) return fail(c, "expected identifier");
     out.name = c.advance();
-    if (is_const && !peek_lone_colon(c)) return fail(c, "expected `:`");
   }
+  const bool colon = next_tok(c) == Tok::Colon;
+  if (is_const && !colon) return fail(c, "expected `:`");
   uint32_t bounds_begin = c.pos();
-  if (peek_lone_colon(c)) {
+  if (colon) {
     c.advance();
     bounds_begin = c.pos();
     unsigned traits = 0;
@@ -585,17 +682,16 @@ bool Parser::generic_param(Cursor& c, GenericParam& out) {
 // A const value: a literal, `-literal`, a block, `true`/`false`, a path, or
 // an invisible group (an `$e:expr` fragment).
 bool Parser::const_value(Cursor& c) {
-  if (peek_negative_literal(c)) {
-    c.advance();
+  const Tok first = next_tok(c);
+  if (first == Tok::NegativeLiteral) {
+    advance_two(c);
+    return true;
+  }
+  if (in(first, kConstArgument | bit(Tok::Invisible))) {
     c.advance();
     return true;
   }
-  const Token* t = c.peek();
-  if (peek_const_argument(c) || (t && t->is_group(Delimiter::None))) {
-    c.advance();
-    return true;
-  }
-  if (is_segment_ident(t) || c.peek_op("::")) return skipped_path(c, PathStyle::Expr);
+  if (in(first, kSegment | bit(Tok::PathSep))) return skipped_path(c, PathStyle::Expr);
   return fail(c, "expected const expression");
 }
 
@@ -604,16 +700,12 @@ bool Parser::where_clause(Cursor& c, WhereClause& out) {
   out.present = true;
   uint32_t begin = c.pos();
   out.where_token = c.advance();
-  for (;;) {
-    const Token* t = c.peek();
-    if (!t || t->is_group(Delimiter::Brace) || t->is_punct(';')) break;
+  while (!peek_in(c, kAfterWhere)) {
     uint32_t predicate = c.pos();
     if (!where_predicate(c)) return false;
     out.predicates.push(*arena_) = c.range_from(predicate);
     out.trailing_comma = c.eat_punct(',');
-    if (out.trailing_comma) continue;
-    t = c.peek();
-    if (t && !t->is_group(Delimiter::Brace) && !t->is_punct(';')) return fail(c, "expected `,`");
+    if (!out.trailing_comma && !peek_in(c, kAfterWhere)) return fail(c, "expected `,`");
   }
   out.range = c.range_from(begin);
   return true;
@@ -621,17 +713,17 @@ bool Parser::where_clause(Cursor& c, WhereClause& out) {
 
 // `'a: 'b + 'c` or `for<'x> Type: Bounds` (bounds possibly empty).
 bool Parser::where_predicate(Cursor& c) {
-  if (c.peek_lifetime()) {
-    c.advance();
-    c.advance();
-    if (!peek_lone_colon(c)) return fail(c, "expected `:`");
+  const Tok first = next_tok(c);
+  if (first == Tok::Lifetime) {
+    advance_two(c);
+    if (next_tok(c) != Tok::Colon) return fail(c, "expected `:`");
     c.advance();
     lifetime_bounds(c);
     return true;
   }
-  if (c.peek_ident("for") && !bound_lifetimes(c)) return false;
+  if (first == Tok::For && !bound_lifetimes(c)) return false;
   if (!skipped_type(c, false)) return false;
-  if (!peek_lone_colon(c)) return fail(c, "expected `:`");
+  if (next_tok(c) != Tok::Colon) return fail(c, "expected `:`");
   c.advance();
   unsigned traits = 0;
   return bounds(c, true, traits);
@@ -640,8 +732,7 @@ bool Parser::where_predicate(Cursor& c) {
 // Lifetimes joined by `+`, a trailing `+` allowed.
 void Parser::lifetime_bounds(Cursor& c) {
   while (c.peek_lifetime()) {
-    c.advance();
-    c.advance();
+    advance_two(c);
     if (!c.eat_punct('+')) return;
   }
 }
@@ -652,27 +743,17 @@ bool Parser::bound_lifetimes(Cursor& c) {
   if (!c.eat_punct('<')) return fail(c, "expected `<`");
   while (!c.peek_punct('>')) {
     if (!c.peek_lifetime()) return fail(c, "expected lifetime");
-    c.advance();
-    c.advance();
+    advance_two(c);
     if (!angle_item_end(c)) return false;
   }
   c.advance();
   return true;
 }
 
-bool Parser::can_begin_bound(const Cursor& c) const {
-  const Token* t = c.peek();
-  if (!t) return false;
-  if (t->is_punct()) {
-    return c.peek_lifetime() || t->is_punct('?') || t->is_punct('~') || c.peek_op("::");
-  }
-  return t->is_group(Delimiter::Parenthesis) || t->is_ident("for") || t->is_ident("use") || is_segment_ident(t);
-}
-
 // Bounds joined by `+` (a trailing `+` allowed); with `allow_plus` false only
 // one. Counts the trait bounds among them.
 bool Parser::bounds(Cursor& c, bool allow_plus, unsigned& traits) {
-  while (can_begin_bound(c)) {
+  while (peek_in(c, kBoundStart)) {
     bool is_trait = false;
     if (!bound(c, is_trait)) return false;
     if (is_trait) ++traits;
@@ -685,32 +766,27 @@ bool Parser::bounds(Cursor& c, bool allow_plus, unsigned& traits) {
 // or a trait path.
 bool Parser::bound(Cursor& c, bool& is_trait) {
   if (!enter(c)) return false;
-  NestingGuard guard(depth_);
-  if (c.peek_lifetime()) {
-    c.advance();
-    c.advance();
-    return true;
+  bool ok = true;
+  switch (next_tok(c)) {
+    case Tok::Lifetime: advance_two(c); break;
+    case Tok::Paren: {
+      Cursor inner = Cursor::contents(ts_, c.advance());
+      ok = bound(inner, is_trait) && (inner.eof() || fail(inner, "unexpected token"));
+      break;
+    }
+    case Tok::Use:
+      c.advance();
+      ok = c.peek_punct('<') ? skipped_angle_arguments(c) : fail(c, "expected `<`");
+      break;
+    default:
+      is_trait = true;
+      if (c.peek_punct('~') && c.peek_ident("const", 1)) advance_two(c);
+      c.eat_punct('?');
+      ok = (!c.peek_ident("for") || bound_lifetimes(c)) && skipped_path(c, PathStyle::Type);
+      break;
   }
-  const Token* t = c.peek();
-  if (t && t->is_group(Delimiter::Parenthesis)) {
-    Cursor inner = Cursor::contents(ts_, c.advance());
-    if (!bound(inner, is_trait)) return false;
-    if (!inner.eof()) return fail(inner, "unexpected token");
-    return true;
-  }
-  if (c.peek_ident("use")) {
-    c.advance();
-    if (!c.peek_punct('<')) return fail(c, "expected `<`");
-    return skipped_angle_arguments(c);
-  }
-  is_trait = true;
-  if (c.peek_punct('~') && c.peek_ident("const", 1)) {
-    c.advance();
-    c.advance();
-  }
-  c.eat_punct('?');
-  if (c.peek_ident("for") && !bound_lifetimes(c)) return false;
-  return skipped_path(c, PathStyle::Type);
+  --depth_;
+  return ok;
 }
 
 // ---------------------------------------------------------------------------
@@ -718,58 +794,51 @@ bool Parser::bound(Cursor& c, bool& is_trait) {
 
 bool Parser::type(Cursor& c, bool allow_plus) {
   if (!enter(c)) return false;
-  NestingGuard guard(depth_);
   uint32_t begin = c.pos();
   uint32_t node = open(TypeNode::Kind::Path);
-  if (!type_at(c, allow_plus, node)) return false;
+  const bool ok = type_at(c, allow_plus, node);
+  --depth_;
+  if (!ok) return false;
   nodes_[node].range = c.range_from(begin);
   close(node);
   return true;
 }
 
+// Reads the type by its first tree.
 bool Parser::type_at(Cursor& c, bool allow_plus, uint32_t node) {
-  const Token* t = c.peek();
-  if (!t) return fail(c, "expected type");
-  switch (t->kind) {
-    case TokenKind::Group:
-      switch (t->delimiter) {
-        case Delimiter::Parenthesis: return paren_type(c, allow_plus, node);
-        case Delimiter::Bracket: return bracket_type(c, node);
-        case Delimiter::None: return group_type(c, node);
-        case Delimiter::Brace: break;
-      }
-      break;
-    case TokenKind::Punct:
-      if (t->is_punct('&') || t->is_punct('*')) return pointer_type(c, node);
-      if (t->is_punct('!')) {
-        nodes_[node].kind = Type::Kind::Never;
-        c.advance();
-        return true;
-      }
-      if (t->is_punct('<') || c.peek_op("::")) return path_type(c, allow_plus, node);
-      if (t->is_punct('?')) return trait_object(c, allow_plus, node);
-      break;
-    case TokenKind::Ident: return ident_type(c, allow_plus, node);
-    case TokenKind::Literal: break;
+  Type& out = nodes_[node];
+  switch (next_tok(c)) {
+    case Tok::Paren: return paren_type(c, allow_plus, node);
+    case Tok::Bracket: return bracket_type(c, node);
+    case Tok::Invisible: return group_type(c, node);
+    case Tok::Amp:
+    case Tok::Star: return pointer_type(c, node);
+    case Tok::Bang:
+    case Tok::Underscore:
+      out.kind = c.peek_punct('!') ? Type::Kind::Never : Type::Kind::Infer;
+      c.advance();
+      return true;
+    case Tok::Fn:
+    case Tok::Unsafe:
+    case Tok::Extern: return bare_fn(c, node);
+    case Tok::For: {
+      // `for<'a> fn(...)` or `for<'a> Trait<'a> + ...`.
+      Cursor fork = c;
+      if (!bound_lifetimes(fork)) return false;
+      if (peek_in(fork, kBareFnStart)) return bare_fn(c, node);
+      return trait_object(c, allow_plus, node);
+    }
+    case Tok::Dyn:
+    case Tok::Impl:
+      out.kind = c.peek_ident("dyn") ? Type::Kind::TraitObject : Type::Kind::ImplTrait;
+      c.advance();
+      return trait_object(c, allow_plus, node);
+    case Tok::Question: return trait_object(c, allow_plus, node);
+    case Tok::Lt:
+    case Tok::PathSep: return path_type(c, allow_plus, node);
+    default: break;
   }
-  return fail(c, "expected type");
-}
-
-bool Parser::ident_type(Cursor& c, bool allow_plus, uint32_t node) {
-  const Token& t = *c.peek();
-  if (t.text == "_") {
-    nodes_[node].kind = Type::Kind::Infer;
-    c.advance();
-    return true;
-  }
-  if (t.text == "fn" || t.text == "unsafe" || t.text == "extern") return bare_fn(c, node);
-  if (t.text == "for") return for_type(c, allow_plus, node);
-  if (t.text == "dyn" || t.text == "impl") {
-    nodes_[node].kind = t.text == "dyn" ? Type::Kind::TraitObject : Type::Kind::ImplTrait;
-    c.advance();
-    return trait_object(c, allow_plus, node);
-  }
-  if (is_segment_ident(&t)) return path_type(c, allow_plus, node);
+  if (peek_in(c, kSegment)) return path_type(c, allow_plus, node);
   return fail(c, "expected type");
 }
 
@@ -841,18 +910,14 @@ bool Parser::group_type(Cursor& c, uint32_t node) {
 // A path type, a macro invocation, or a trait object without `dyn`.
 bool Parser::path_type(Cursor& c, bool allow_plus, uint32_t node) {
   nodes_[node].kind = Type::Kind::Path;
-  if (c.peek_punct('<')) {
-    if (!qualified_path(c, PathStyle::Type, node)) return false;
-  } else {
-    if (!path(c, PathStyle::Type, node)) return false;
-  }
+  if (!any_path(c, PathStyle::Type, node)) return false;
+  // A macro's path has no arguments: all the nodes after the path's own are
+  // its segments, none with arguments.
   bool plain = !nodes_[node].has_qself;
-  for (const PathSegment& segment : segments(nodes_[node]))
-    plain = plain && segment.args_kind == PathSegment::Args::None;
+  for (size_t i = node + 1; plain && i < nodes_.size(); ++i) plain = nodes_[i].args_kind == PathSegment::Args::None;
   if (plain && c.peek_punct('!') && is_delimited_group(c.peek(1))) {
     nodes_[node].kind = Type::Kind::Macro;
-    c.advance();
-    c.advance();
+    advance_two(c);
     return true;
   }
   if (allow_plus && c.peek_punct('+')) {
@@ -872,19 +937,11 @@ bool Parser::more_bounds(Cursor& c) {
 // The bounds of `dyn ...`, `impl ...` or a trait object starting with `?`.
 bool Parser::trait_object(Cursor& c, bool allow_plus, uint32_t node) {
   if (nodes_[node].kind != Type::Kind::ImplTrait) nodes_[node].kind = Type::Kind::TraitObject;
-  if (!can_begin_bound(c)) return fail(c, "expected trait bound");
+  if (!peek_in(c, kBoundStart)) return fail(c, "expected trait bound");
   unsigned traits = 0;
   if (!bounds(c, allow_plus, traits)) return false;
   if (traits == 0) return fail(c, "at least one trait is required for an object type");
   return true;
-}
-
-// `for<'a> fn(...)` or `for<'a> Trait<'a> + ...`.
-bool Parser::for_type(Cursor& c, bool allow_plus, uint32_t node) {
-  Cursor fork = c;
-  if (!bound_lifetimes(fork)) return false;
-  if (fork.peek_ident("fn") || fork.peek_ident("unsafe") || fork.peek_ident("extern")) return bare_fn(c, node);
-  return trait_object(c, allow_plus, node);
 }
 
 // `[for<'a>] [unsafe] [extern ["abi"]] fn(args) [-> R]`.
@@ -894,8 +951,7 @@ bool Parser::bare_fn(Cursor& c, uint32_t node) {
   c.eat_ident("unsafe");
   if (c.eat_ident("extern") && c.peek() && c.peek()->is_literal()) c.advance();
   if (!c.eat_ident("fn")) return fail(c, "expected `fn`");
-  const Token* args = c.peek();
-  if (!args || !args->is_group(Delimiter::Parenthesis)) return fail(c, "expected `(`");
+  if (next_tok(c) != Tok::Paren) return fail(c, "expected `(`");
   if (!bare_fn_inputs(c.advance(), node)) return false;
   if (!c.eat_op("->")) return true;
   nodes_[node].has_output = true;
@@ -907,11 +963,10 @@ bool Parser::bare_fn_inputs(uint32_t group, uint32_t node) {
   Cursor c = Cursor::contents(ts_, group);
   while (!c.eof()) {
     if (!attributes(c, nullptr)) return false;
-    const Token* name = c.peek();
-    if (name && name->is_ident() && (name->text == "_" || is_plain_ident(name))) {
+    if (peek_in(c, kName | bit(Tok::Underscore))) {
       Cursor fork = c;
       fork.advance();
-      if (peek_lone_colon(fork)) {
+      if (next_tok(fork) == Tok::Colon) {
         fork.advance();
         c.advance_to(fork);
       }
@@ -947,6 +1002,12 @@ bool Parser::qualified_path(Cursor& c, PathStyle style, uint32_t node) {
   return true;
 }
 
+// A qualified path or a plain one.
+bool Parser::any_path(Cursor& c, PathStyle style, uint32_t node) {
+  if (c.peek_punct('<')) return qualified_path(c, style, node);
+  return path(c, style, node);
+}
+
 bool Parser::path(Cursor& c, PathStyle style, uint32_t node) {
   uint32_t begin = c.pos();
   nodes_[node].leading_colon = c.eat_op("::");
@@ -967,12 +1028,15 @@ bool Parser::path_segments(Cursor& c, PathStyle style, uint32_t node) {
 
 bool Parser::path_segment(Cursor& c, PathStyle style, uint32_t segment) {
   uint32_t begin = c.pos();
-  if (!is_segment_ident(c.peek())) return fail(c, "expected identifier");
+  if (!peek_in(c, kSegment)) return fail(c, "expected identifier");
   nodes_[segment].ident = c.advance();
-  if (peek_turbofish(c) || (style == PathStyle::Type && c.peek_punct('<'))) {
+  Cursor fork = c;
+  const bool turbofish = fork.eat_op("::") && fork.peek_punct('<');
+  const Tok next = next_tok(c);
+  if (turbofish || (style == PathStyle::Type && next == Tok::Lt)) {
     c.eat_op("::");
     if (!angle_arguments(c, segment)) return false;
-  } else if (style == PathStyle::Type && c.peek() && c.peek()->is_group(Delimiter::Parenthesis)) {
+  } else if (style == PathStyle::Type && next == Tok::Paren) {
     if (!parenthesized_arguments(c, segment)) return false;
   }
   nodes_[segment].range = c.range_from(begin);
@@ -1009,11 +1073,12 @@ bool Parser::generic_argument(Cursor& c, uint32_t segment) {
   ++nodes_[segment].children;
   uint32_t begin = c.pos();
   uint32_t node = 0;
-  if (c.peek_lifetime()) {
+  const Tok first = next_tok(c);
+  if (first == Tok::Lifetime) {
     node = open(GenericArgument::Kind::Lifetime);
     nodes_[node].lifetime = c.advance();
     c.advance();
-  } else if (peek_const_argument(c)) {
+  } else if (in(first, kConstArgument)) {
     node = open(GenericArgument::Kind::Const);
     if (!const_value(c)) return false;
   } else if (peek_assoc_binding(c)) {
@@ -1037,7 +1102,7 @@ bool Parser::type_argument(Cursor& c) {
     c.advance_to(fork);
     return true;
   }
-  if (!c.peek()->is_group(Delimiter::None)) return parsed;
+  if (next_tok(c) != Tok::Invisible) return parsed;
   truncate(mark);
   uint32_t node = open(GenericArgument::Kind::Const);
   uint32_t begin = c.pos();
@@ -1053,40 +1118,52 @@ bool Parser::assoc_argument(Cursor& c, uint32_t node) {
     // The name's own arguments may hold further bindings (`A<A<B = u8> = u8>`),
     // a descent that passes through no type: it counts as a level here.
     if (!enter(c)) return false;
-    NestingGuard guard(depth_);
-    if (!skipped_angle_arguments(c)) return false;
+    const bool ok = skipped_angle_arguments(c);
+    --depth_;
+    if (!ok) return false;
   }
-  if (peek_lone_colon(c)) {
+  if (next_tok(c) == Tok::Colon) {
     nodes_[node].kind = GenericArgument::Kind::Constraint;
     c.advance();
     unsigned traits = 0;
     return bounds(c, true, traits);
   }
   c.advance();
-  if (peek_const_argument(c)) {
+  if (peek_in(c, kConstArgument)) {
     nodes_[node].kind = GenericArgument::Kind::AssocConst;
     return const_value(c);
   }
   return child_type(c, true, node);
 }
 
-bool Parser::expr_path(Cursor& c) {
-  uint32_t node = open(TypeNode::Kind::Path);
-  if (c.peek_punct('<')) {
-    if (!qualified_path(c, PathStyle::Expr, node)) return false;
-  } else {
-    if (!path(c, PathStyle::Expr, node)) return false;
+// An expression path is one Path node; generic arguments, one Segment node.
+bool Parser::run(Cursor& c, Goal goal, TokenRange* vis) {
+  switch (goal) {
+    case Goal::Type: return type(c, true);
+    case Goal::TypeWithoutPlus: return type(c, false);
+    case Goal::Visibility: return visibility(c, *vis);
+    case Goal::Turbofish:
+      if (!c.eat_op("::")) return fail(c, "expected `::`");
+      [[fallthrough]];
+    case Goal::AngleArguments:
+      if (!c.peek_punct('<')) return fail(c, "expected `<`");
+      break;
+    case Goal::ExprPath: break;
   }
+  const bool path = goal == Goal::ExprPath;
+  uint32_t node = open(path ? TypeNode::Kind::Path : TypeNode::Kind::Segment);
+  if (!(path ? any_path(c, PathStyle::Expr, node) : angle_arguments(c, node))) return false;
   close(node);
   return true;
 }
 
-// A Segment node holding the `<...>` at the cursor.
-bool Parser::argument_list(Cursor& c) {
-  uint32_t segment = open(TypeNode::Kind::Segment);
-  if (!angle_arguments(c, segment)) return false;
-  close(segment);
-  return true;
+// Runs the parser for `goal`; the type nodes go to `nodes`, or are dropped
+// when it is null.
+Status parse(Cursor& c, Goal goal, std::vector<TypeNode>* nodes, TokenRange* vis = nullptr) {
+  std::vector<TypeNode> dropped;
+  Parser parser(c.stream(), nodes ? *nodes : dropped);
+  if (parser.run(c, goal, vis)) return Status::success();
+  return parser.error();
 }
 
 void point_at_types(Fields& fields, const std::vector<TypeNode>& nodes) {
@@ -1133,7 +1210,7 @@ void Arena::release() {
 }
 
 Result<ParsedDecl> parse_derive_input(const TokenStream& ts) {
-  if (!groups_well_formed(ts)) return CompileError::at(Span::call_site(), "malformed token stream");
+  if (!groups_well_formed(ts)) return ErrorSlot(CompileError::at(Span::call_site(), "malformed token stream"));
   Cursor c(ts);
   // A declaration handed over inside one invisible group is read inside it.
   if (!ts.empty() && ts[0].is_group(Delimiter::None) && next_tree(ts, 0) == ts.size()) {
@@ -1149,46 +1226,26 @@ Result<ParsedDecl> parse_derive_input(const TokenStream& ts) {
 }
 
 Status parse_type(Cursor& c, bool allow_plus, std::vector<TypeNode>& nodes) {
-  Parser parser(c.stream(), nodes);
-  if (!parser.type(c, allow_plus)) return parser.error();
-  return Status::success();
+  return parse(c, allow_plus ? Goal::Type : Goal::TypeWithoutPlus, &nodes);
 }
 
 Status parse_type(Cursor& c, bool allow_plus) {
-  std::vector<TypeNode> nodes;
-  return parse_type(c, allow_plus, nodes);
+  return parse(c, allow_plus ? Goal::Type : Goal::TypeWithoutPlus, nullptr);
 }
 
-Status parse_expr_path(Cursor& c, std::vector<TypeNode>& nodes) {
-  Parser parser(c.stream(), nodes);
-  if (!parser.expr_path(c)) return parser.error();
-  return Status::success();
-}
+Status parse_expr_path(Cursor& c, std::vector<TypeNode>& nodes) { return parse(c, Goal::ExprPath, &nodes); }
 
-Status parse_expr_path(Cursor& c) {
-  std::vector<TypeNode> nodes;
-  return parse_expr_path(c, nodes);
-}
+Status parse_expr_path(Cursor& c) { return parse(c, Goal::ExprPath, nullptr); }
 
 Status parse_angle_arguments(Cursor& c, bool turbofish, std::vector<TypeNode>& nodes) {
-  if (turbofish && !c.eat_op("::")) return error_at(c, "expected `::`");
-  if (!c.peek_punct('<')) return error_at(c, "expected `<`");
-  Parser parser(c.stream(), nodes);
-  if (!parser.argument_list(c)) return parser.error();
-  return Status::success();
+  return parse(c, turbofish ? Goal::Turbofish : Goal::AngleArguments, &nodes);
 }
 
 Status parse_angle_arguments(Cursor& c, bool turbofish) {
-  std::vector<TypeNode> nodes;
-  return parse_angle_arguments(c, turbofish, nodes);
+  return parse(c, turbofish ? Goal::Turbofish : Goal::AngleArguments, nullptr);
 }
 
-Status parse_visibility(Cursor& c, TokenRange& out) {
-  std::vector<TypeNode> nodes;
-  Parser parser(c.stream(), nodes);
-  if (!parser.visibility(c, out)) return parser.error();
-  return Status::success();
-}
+Status parse_visibility(Cursor& c, TokenRange& out) { return parse(c, Goal::Visibility, nullptr, &out); }
 
 std::string lifetime_text(const TokenStream& ts, uint32_t tick) {
   if (uint64_t{tick} + 1 >= ts.size() || !ts[tick].is_punct('\'') || !ts[tick + 1].is_ident()) return "'";
@@ -1196,17 +1253,8 @@ std::string lifetime_text(const TokenStream& ts, uint32_t tick) {
 }
 
 bool is_keyword(std::string_view ident) {
-  // Called for most identifiers the parser sees.
-  switch (ident.size()) {
-    case 2: return is_one_of(ident, std::begin(kKeywords2), std::end(kKeywords2));
-    case 3: return is_one_of(ident, std::begin(kKeywords3), std::end(kKeywords3));
-    case 4: return is_one_of(ident, std::begin(kKeywords4), std::end(kKeywords4));
-    case 5: return is_one_of(ident, std::begin(kKeywords5), std::end(kKeywords5));
-    case 6: return is_one_of(ident, std::begin(kKeywords6), std::end(kKeywords6));
-    case 7: return is_one_of(ident, std::begin(kKeywords7), std::end(kKeywords7));
-    case 8: return is_one_of(ident, std::begin(kKeywords8), std::end(kKeywords8));
-    default: return false;
-  }
+  const Tok tok = word_tok(ident);
+  return tok != Tok::Name && tok != Tok::Underscore && tok != Tok::Union;
 }
 
 }  // namespace quarvel
