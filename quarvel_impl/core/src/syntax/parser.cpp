@@ -83,6 +83,8 @@ constexpr TokSet kBoundStart = kSegment | bit(Tok::Lifetime) | bit(Tok::Question
 constexpr TokSet kBareFnStart = bit(Tok::Fn) | bit(Tok::Unsafe) | bit(Tok::Extern);
 // The `pub(...)` scopes written without `in`.
 constexpr TokSet kScope = bit(Tok::Crate) | bit(Tok::SelfValue) | bit(Tok::Super);
+// Every class from Name on is an identifier's.
+constexpr TokSet kAnyIdent = ~(bit(Tok::Name) - 1) & ((bit(Tok::Keyword) << 1) - 1);
 // What may follow a where-clause.
 constexpr TokSet kAfterWhere = bit(Tok::End) | bit(Tok::Brace) | bit(Tok::Semi);
 
@@ -145,23 +147,34 @@ Tok word_tok(std::string_view ident) {
   }
 }
 
-// The puncts told apart by themselves, and their classes.
-constexpr char kPuncts[] = "#<>,;=&*!?~+";
-constexpr Tok kPunctToks[] = {Tok::Pound, Tok::Lt,   Tok::Gt,   Tok::Comma,    Tok::Semi,  Tok::Eq,
-                              Tok::Amp,   Tok::Star, Tok::Bang, Tok::Question, Tok::Tilde, Tok::Plus};
+// The class of each punct character. `'`, `:` and `-` are classed by what
+// follows them too: a lifetime, `::`, a negative literal, or another punct.
+struct PunctToks {
+  Tok of[128];
+};
 
-Tok punct_tok(const Cursor& c, const Token& t) {
-  const Token* next = c.peek(1);
-  switch (t.punct) {
-    case '\'': return t.is_joint() && next && next->is_ident() ? Tok::Lifetime : Tok::OtherPunct;
-    case ':': return c.peek_op("::") ? Tok::PathSep : Tok::Colon;
-    case '-': return next && next->is_literal() ? Tok::NegativeLiteral : Tok::OtherPunct;
-    default: break;
-  }
-  const char* found = std::strchr(kPuncts, t.punct);
-  return found && t.punct != 0 ? kPunctToks[found - kPuncts] : Tok::OtherPunct;
+constexpr PunctToks punct_toks() {
+  PunctToks toks{};
+  for (Tok& tok : toks.of) tok = Tok::OtherPunct;
+  toks.of['\''] = Tok::Lifetime;
+  toks.of[':'] = Tok::Colon;
+  toks.of['-'] = Tok::NegativeLiteral;
+  toks.of['#'] = Tok::Pound;
+  toks.of['<'] = Tok::Lt;
+  toks.of['>'] = Tok::Gt;
+  toks.of[','] = Tok::Comma;
+  toks.of[';'] = Tok::Semi;
+  toks.of['='] = Tok::Eq;
+  toks.of['&'] = Tok::Amp;
+  toks.of['*'] = Tok::Star;
+  toks.of['!'] = Tok::Bang;
+  toks.of['?'] = Tok::Question;
+  toks.of['~'] = Tok::Tilde;
+  toks.of['+'] = Tok::Plus;
+  return toks;
 }
 
+constexpr PunctToks kPunctToks = punct_toks();
 constexpr Tok kGroupToks[] = {Tok::Paren, Tok::Brace, Tok::Bracket, Tok::Invisible};  // by Delimiter
 
 Tok next_tok(const Cursor& c) {
@@ -169,11 +182,17 @@ Tok next_tok(const Cursor& c) {
   if (!t) return Tok::End;
   switch (t->kind) {
     case TokenKind::Ident: return word_tok(t->text);
-    case TokenKind::Punct: return punct_tok(c, *t);
     case TokenKind::Literal: return Tok::Literal;
-    case TokenKind::Group: break;
+    case TokenKind::Group: return kGroupToks[static_cast<unsigned>(t->delimiter)];
+    case TokenKind::Punct: break;
   }
-  return kGroupToks[static_cast<unsigned>(t->delimiter)];
+  const auto punct = static_cast<unsigned char>(t->punct);
+  const Tok tok = punct < 128 ? kPunctToks.of[punct] : Tok::OtherPunct;
+  if (tok == Tok::Colon && c.peek_op("::")) return Tok::PathSep;
+  if (tok != Tok::Lifetime && tok != Tok::NegativeLiteral) return tok;
+  const Token* next = c.peek(1);
+  if (tok == Tok::Lifetime) return t->spacing == Spacing::Joint && next && next->is_ident() ? tok : Tok::OtherPunct;
+  return next && next->is_literal() ? tok : Tok::OtherPunct;
 }
 
 bool peek_in(const Cursor& c, TokSet set) { return in(next_tok(c), set); }
@@ -264,6 +283,11 @@ class Parser {
 
  private:
   bool fail(const Cursor& c, const char* message);
+  // Moves past the next tree when its class is in `set` (past both puncts of
+  // `::`), giving its index to `index`; else fails with `message`.
+  bool expect(Cursor& c, TokSet set, const char* message, uint32_t* index = nullptr);
+  // Fails with `message` unless the cursor is at its end.
+  bool expect_end(const Cursor& c, const char* message = "unexpected token");
   bool item_end(Cursor& c);
   bool angle_item_end(Cursor& c);
   // Counts one more level of recursion, or fails when there are too many;
@@ -284,14 +308,10 @@ class Parser {
   // Declarations.
   bool attributes(Cursor& c, Items<Attribute>* out);
   bool attribute(Cursor& c, Attribute& attr);
-  bool attribute_contents(Cursor& c, Attribute& attr);
   bool restricted_visibility(Cursor& c, TokenRange& out);
-  bool is_visibility_group(uint32_t group);
-  bool is_restriction_group(uint32_t group);
   bool struct_body(Cursor& c, ParsedDecl& decl);
   bool fields(uint32_t group, Fields::Kind kind, Fields& out);
   bool variants(uint32_t group, Items<VariantDecl>& out);
-  bool variant(Cursor& c, VariantDecl& out);
 
   // Generics and bounds.
   bool generics(Cursor& c, Generics& out);
@@ -316,15 +336,11 @@ class Parser {
   bool trait_object(Cursor& c, bool allow_plus, uint32_t node);
   bool more_bounds(Cursor& c);
   bool bare_fn(Cursor& c, uint32_t node);
-  bool bare_fn_inputs(uint32_t group, uint32_t node);
   bool qualified_path(Cursor& c, PathStyle style, uint32_t node);
   bool path(Cursor& c, PathStyle style, uint32_t node);
   bool path_segments(Cursor& c, PathStyle style, uint32_t node);
-  bool path_segment(Cursor& c, PathStyle style, uint32_t segment);
-  bool parenthesized_arguments(Cursor& c, uint32_t segment);
   bool angle_arguments(Cursor& c, uint32_t segment);
   bool generic_argument(Cursor& c, uint32_t segment);
-  bool type_argument(Cursor& c);
   bool assoc_argument(Cursor& c, uint32_t node);
 
   const TokenStream& ts_;
@@ -338,6 +354,17 @@ bool Parser::fail(const Cursor& c, const char* message) {
   error_ = ErrorSlot(CompileError::at(c.error_span(), message));
   return false;
 }
+
+bool Parser::expect(Cursor& c, TokSet set, const char* message, uint32_t* index) {
+  const Tok tok = next_tok(c);
+  if (!in(tok, set)) return fail(c, message);
+  const uint32_t at = c.advance();
+  if (tok == Tok::PathSep) c.advance();
+  if (index) *index = at;
+  return true;
+}
+
+bool Parser::expect_end(const Cursor& c, const char* message) { return c.eof() || fail(c, message); }
 
 // After an item of a comma-separated group: a comma or the group's end.
 bool Parser::item_end(Cursor& c) {
@@ -425,11 +452,10 @@ bool Parser::derive_input(Cursor& c, ParsedDecl& decl) {
     default: return fail(c, "expected one of: `struct`, `enum`, `union`");
   }
   decl.keyword = c.advance();
-  if (!peek_in(c, kName)) return fail(c, "expected identifier");
-  decl.ident = c.advance();
+  if (!expect(c, kName, "expected identifier", &decl.ident)) return false;
   if (!generics(c, decl.generics)) return false;
   if (!struct_body(c, decl)) return false;
-  if (!c.eof()) return fail(c, "unexpected token");
+  if (!expect_end(c)) return false;
   decl.range = c.range_from(begin);
   return true;
 }
@@ -444,50 +470,46 @@ bool Parser::attributes(Cursor& c, Items<Attribute>* out) {
   return true;
 }
 
+// `#[path]`, `#[path(...)]` (any delimiter) or `#[path = value]`.
 bool Parser::attribute(Cursor& c, Attribute& attr) {
-  uint32_t begin = c.pos();
+  const uint32_t begin = c.pos();
   attr.pound = c.advance();
-  if (next_tok(c) != Tok::Bracket) return fail(c, "expected `[`");
-  attr.bracket = c.advance();
+  if (!expect(c, bit(Tok::Bracket), "expected `[`", &attr.bracket)) return false;
   attr.range = c.range_from(begin);
   Cursor inner = Cursor::contents(ts_, attr.bracket);
   if (next_tok(inner) == Tok::Invisible && inner.peek(1) == nullptr) inner = Cursor::contents(ts_, inner.pos());
-  return attribute_contents(inner, attr);
-}
-
-// `path`, `path(...)` (any delimiter) or `path = value`.
-bool Parser::attribute_contents(Cursor& c, Attribute& attr) {
-  uint32_t begin = c.pos();
-  c.eat_op("::");
+  const uint32_t path = inner.pos();
+  inner.eat_op("::");
   do {
-    const Token* t = c.peek();
-    if (!t || !t->is_ident()) return fail(c, "expected identifier");
-    c.advance();
-  } while (c.eat_op("::"));
-  attr.path = c.range_from(begin);
+    if (!expect(inner, kAnyIdent, "expected identifier")) return false;
+  } while (inner.eat_op("::"));
+  attr.path = inner.range_from(path);
   attr.style = Attribute::Style::Path;
-  if (is_delimited_group(c.peek())) {
+  if (is_delimited_group(inner.peek())) {
     attr.style = Attribute::Style::List;
-    attr.list = c.advance();
-  } else if (c.peek_punct('=')) {
+    attr.list = inner.advance();
+  } else if (inner.peek_punct('=')) {
     attr.style = Attribute::Style::NameValue;
-    attr.eq = c.advance();
-    if (c.eof()) return fail(c, "expected expression");
-    attr.value = c.rest();
-    c.skip_to_end();
+    attr.eq = inner.advance();
+    if (inner.eof()) return fail(inner, "expected expression");
+    attr.value = inner.rest();
+    inner.skip_to_end();
   }
-  if (!c.eof()) return fail(c, "unexpected token");
-  return true;
+  return expect_end(inner);
 }
 
 bool Parser::visibility(Cursor& c, TokenRange& out) {
-  if (next_tok(c) == Tok::Invisible) {
-    uint32_t begin = c.pos();
-    if (is_visibility_group(begin)) c.advance();
-    out = c.range_from(begin);
-    return true;
-  }
-  return restricted_visibility(c, out);
+  if (next_tok(c) != Tok::Invisible) return restricted_visibility(c, out);
+  // An invisible group holding a visibility (possibly nothing), as a `$v:vis`
+  // fragment arrives, is the visibility. Nested invisible groups are looked
+  // through iteratively.
+  const uint32_t begin = c.pos();
+  Cursor inner = Cursor::contents(ts_, begin);
+  while (next_tok(inner) == Tok::Invisible && inner.peek(1) == nullptr) inner = Cursor::contents(ts_, inner.pos());
+  TokenRange range;
+  if (inner.eof() || (restricted_visibility(inner, range) && !range.empty() && inner.eof())) c.advance();
+  out = c.range_from(begin);
+  return true;
 }
 
 // `pub`, `pub(crate)`, `pub(self)`, `pub(super)`, `pub(in path)`, `crate`, or nothing.
@@ -496,13 +518,18 @@ bool Parser::restricted_visibility(Cursor& c, TokenRange& out) {
   const Tok first = next_tok(c);
   if (first == Tok::Pub) {
     c.advance();
-    if (next_tok(c) == Tok::Paren && is_restriction_group(c.pos())) {
+    if (next_tok(c) == Tok::Paren) {
+      // `(crate)`, `(self)`, `(super)` or `(in path)`; any other group
+      // belongs to what follows (a tuple field's type).
       Cursor inner = Cursor::contents(ts_, c.pos());
-      if (inner.eat_ident("in")) {
-        if (!skipped_path(inner, PathStyle::Expr)) return false;
-        if (!inner.eof()) return fail(inner, "unexpected token");
+      const Tok scope = next_tok(inner);
+      if (scope == Tok::In) {
+        inner.advance();
+        if (!skipped_path(inner, PathStyle::Expr) || !expect_end(inner)) return false;
+        c.advance();
+      } else if (in(scope, kScope) && inner.peek(1) == nullptr) {
+        c.advance();
       }
-      c.advance();
     }
   } else if (first == Tok::Crate) {
     Cursor fork = c;
@@ -513,35 +540,14 @@ bool Parser::restricted_visibility(Cursor& c, TokenRange& out) {
   return true;
 }
 
-// `(crate)`, `(self)`, `(super)` or `(in ...)` after `pub`; any other group
-// belongs to what follows (a tuple field's type).
-bool Parser::is_restriction_group(uint32_t group) {
-  Cursor inner = Cursor::contents(ts_, group);
-  const Tok first = next_tok(inner);
-  if (first == Tok::In) return true;
-  return in(first, kScope) && inner.peek(1) == nullptr;
-}
-
-// An invisible group holding a visibility (possibly nothing), as a `$v:vis`
-// fragment arrives. Nested invisible groups are looked through iteratively.
-bool Parser::is_visibility_group(uint32_t group) {
-  Cursor inner = Cursor::contents(ts_, group);
-  while (next_tok(inner) == Tok::Invisible && inner.peek(1) == nullptr) inner = Cursor::contents(ts_, inner.pos());
-  if (inner.eof()) return true;
-  TokenRange range;
-  bool status = restricted_visibility(inner, range);
-  return status && !range.empty() && inner.eof();
-}
-
 // After the generics: a struct's `;`, `(...)` with an optional where-clause
 // and `;`, or where-clause and `{...}`; an enum's or union's where-clause
 // and `{...}`.
 bool Parser::struct_body(Cursor& c, ParsedDecl& decl) {
   WhereClause& where = decl.generics.where_clause;
   if (decl.body != ParsedDecl::Body::Struct) {
-    if (!where_clause(c, where)) return false;
-    if (next_tok(c) != Tok::Brace) return fail(c, "expected `{`");
-    uint32_t group = c.advance();
+    uint32_t group = 0;
+    if (!where_clause(c, where) || !expect(c, bit(Tok::Brace), "expected `{`", &group)) return false;
     if (decl.body == ParsedDecl::Body::Enum) return variants(group, decl.variants);
     return fields(group, Fields::Kind::Named, decl.fields);
   }
@@ -553,9 +559,7 @@ bool Parser::struct_body(Cursor& c, ParsedDecl& decl) {
       return fail(c, "expected `{` or `;`");
     case Tok::Paren:
       if (!fields(c.advance(), Fields::Kind::Unnamed, decl.fields)) return false;
-      if (!where_clause(c, where)) return false;
-      if (!c.eat_punct(';')) return fail(c, "expected `;`");
-      return true;
+      return where_clause(c, where) && expect(c, bit(Tok::Semi), "expected `;`");
     case Tok::Brace: return fields(c.advance(), Fields::Kind::Named, decl.fields);
     case Tok::Semi: c.advance(); return true;
     default: return fail(c, "expected one of: `where`, `{`, `(`, `;`");
@@ -574,10 +578,10 @@ bool Parser::fields(uint32_t group, Fields::Kind kind, Fields& out) {
     if (!attributes(c, &field.attrs)) return false;
     if (!visibility(c, field.vis)) return false;
     if (kind == Fields::Kind::Named) {
-      if (!peek_in(c, kName)) return fail(c, "expected identifier");
-      field.ident = c.advance();
-      if (next_tok(c) != Tok::Colon) return fail(c, "expected `:`");
-      c.advance();
+      uint32_t ident = 0;
+      if (!expect(c, kName, "expected identifier", &ident)) return false;
+      field.ident = ident;
+      if (!expect(c, bit(Tok::Colon), "expected `:`")) return false;
     }
     field.type_node = static_cast<uint32_t>(nodes_.size());
     if (!type(c, true)) return false;
@@ -587,36 +591,30 @@ bool Parser::fields(uint32_t group, Fields::Kind kind, Fields& out) {
   return true;
 }
 
+// Each variant: attributes, a visibility (accepted and ignored), the name,
+// the fields and `= discriminant`, the tokens up to the next `,` at this level.
 bool Parser::variants(uint32_t group, Items<VariantDecl>& out) {
   Cursor c = Cursor::contents(ts_, group);
   while (!c.eof()) {
-    if (!variant(c, out.push(*arena_))) return false;
+    VariantDecl& variant = out.push(*arena_);
+    const uint32_t begin = c.pos();
+    TokenRange ignored_vis;
+    if (!attributes(c, &variant.attrs) || !visibility(c, ignored_vis)) return false;
+    if (!expect(c, kName, "expected identifier", &variant.ident)) return false;
+    const Tok fields_tok = next_tok(c);
+    if (fields_tok == Tok::Brace || fields_tok == Tok::Paren) {
+      const Fields::Kind kind = fields_tok == Tok::Brace ? Fields::Kind::Named : Fields::Kind::Unnamed;
+      if (!fields(c.advance(), kind, variant.fields)) return false;
+    }
+    if (c.eat_punct('=')) {
+      const uint32_t value = c.pos();
+      while (!c.eof() && !c.peek_punct(',')) c.advance();
+      variant.discriminant = c.range_from(value);
+      if (variant.discriminant.empty()) return fail(c, "expected expression");
+    }
+    variant.range = c.range_from(begin);
     if (!item_end(c)) return false;
   }
-  return true;
-}
-
-// Attributes, a visibility (accepted and ignored), the name, the fields and
-// `= discriminant`: the tokens up to the next `,` at this level.
-bool Parser::variant(Cursor& c, VariantDecl& out) {
-  uint32_t begin = c.pos();
-  if (!attributes(c, &out.attrs)) return false;
-  TokenRange ignored_vis;
-  if (!visibility(c, ignored_vis)) return false;
-  if (!peek_in(c, kName)) return fail(c, "expected identifier");
-  out.ident = c.advance();
-  const Tok fields_tok = next_tok(c);
-  if (fields_tok == Tok::Brace || fields_tok == Tok::Paren) {
-    const Fields::Kind kind = fields_tok == Tok::Brace ? Fields::Kind::Named : Fields::Kind::Unnamed;
-    if (!fields(c.advance(), kind, out.fields)) return false;
-  }
-  if (c.eat_punct('=')) {
-    uint32_t value = c.pos();
-    while (!c.eof() && !c.peek_punct(',')) c.advance();
-    out.discriminant = c.range_from(value);
-    if (out.discriminant.empty()) return fail(c, "expected expression");
-  }
-  out.range = c.range_from(begin);
   return true;
 }
 
@@ -651,8 +649,7 @@ bool Parser::generic_param(Cursor& c, GenericParam& out) {
   } else {
     out.kind = is_const ? GenericParam::Kind::Const : GenericParam::Kind::Type;
     if (is_const) c.advance();
-    if (!peek_in(c, kName)) return fail(c, "expected identifier");
-    out.name = c.advance();
+    if (!expect(c, kName, "expected identifier", &out.name)) return false;
   }
   const bool colon = next_tok(c) == Tok::Colon;
   if (is_const && !colon) return fail(c, "expected `:`");
@@ -716,15 +713,12 @@ bool Parser::where_predicate(Cursor& c) {
   const Tok first = next_tok(c);
   if (first == Tok::Lifetime) {
     advance_two(c);
-    if (next_tok(c) != Tok::Colon) return fail(c, "expected `:`");
-    c.advance();
+    if (!expect(c, bit(Tok::Colon), "expected `:`")) return false;
     lifetime_bounds(c);
     return true;
   }
   if (first == Tok::For && !bound_lifetimes(c)) return false;
-  if (!skipped_type(c, false)) return false;
-  if (next_tok(c) != Tok::Colon) return fail(c, "expected `:`");
-  c.advance();
+  if (!skipped_type(c, false) || !expect(c, bit(Tok::Colon), "expected `:`")) return false;
   unsigned traits = 0;
   return bounds(c, true, traits);
 }
@@ -740,7 +734,7 @@ void Parser::lifetime_bounds(Cursor& c) {
 // `for<'a, 'b>`.
 bool Parser::bound_lifetimes(Cursor& c) {
   c.advance();
-  if (!c.eat_punct('<')) return fail(c, "expected `<`");
+  if (!expect(c, bit(Tok::Lt), "expected `<`")) return false;
   while (!c.peek_punct('>')) {
     if (!c.peek_lifetime()) return fail(c, "expected lifetime");
     advance_two(c);
@@ -771,7 +765,7 @@ bool Parser::bound(Cursor& c, bool& is_trait) {
     case Tok::Lifetime: advance_two(c); break;
     case Tok::Paren: {
       Cursor inner = Cursor::contents(ts_, c.advance());
-      ok = bound(inner, is_trait) && (inner.eof() || fail(inner, "unexpected token"));
+      ok = bound(inner, is_trait) && expect_end(inner);
       break;
     }
     case Tok::Use:
@@ -874,8 +868,7 @@ bool Parser::paren_type(Cursor& c, bool allow_plus, uint32_t node) {
   while (inner.eat_punct(',') && !inner.eof()) {
     if (!child_type(inner, true, node)) return false;
   }
-  if (!inner.eof()) return fail(inner, "expected `,`");
-  return true;
+  return expect_end(inner, "expected `,`");
 }
 
 // `[T]` or `[T; N]`.
@@ -884,7 +877,7 @@ bool Parser::bracket_type(Cursor& c, uint32_t node) {
   nodes_[node].kind = Type::Kind::Slice;
   if (!child_type(inner, true, node)) return false;
   if (inner.eof()) return true;
-  if (!inner.eat_punct(';')) return fail(inner, "expected `;`");
+  if (!expect(inner, bit(Tok::Semi), "expected `;`")) return false;
   if (inner.eof()) return fail(inner, "expected expression");
   nodes_[node].kind = Type::Kind::Array;
   nodes_[node].array_len = inner.rest();
@@ -895,8 +888,7 @@ bool Parser::bracket_type(Cursor& c, uint32_t node) {
 // with `::` after the group, the whole is read as one path.
 bool Parser::group_type(Cursor& c, uint32_t node) {
   Cursor inner = Cursor::contents(ts_, c.advance());
-  if (!child_type(inner, true, node)) return false;
-  if (!inner.eof()) return fail(inner, "unexpected token");
+  if (!child_type(inner, true, node) || !expect_end(inner)) return false;
   if (nodes_[node + 1].kind == Type::Kind::Path && c.peek_op("::")) {
     // The path inside takes the group's place and the segments after it.
     remove(node);
@@ -950,36 +942,30 @@ bool Parser::bare_fn(Cursor& c, uint32_t node) {
   if (c.peek_ident("for") && !bound_lifetimes(c)) return false;
   c.eat_ident("unsafe");
   if (c.eat_ident("extern") && c.peek() && c.peek()->is_literal()) c.advance();
-  if (!c.eat_ident("fn")) return fail(c, "expected `fn`");
-  if (next_tok(c) != Tok::Paren) return fail(c, "expected `(`");
-  if (!bare_fn_inputs(c.advance(), node)) return false;
-  if (!c.eat_op("->")) return true;
-  nodes_[node].has_output = true;
-  return child_type(c, false, node);
-}
-
-// Arguments `A`, `name: A`, `_: A`, with attributes; a last `...` (possibly named).
-bool Parser::bare_fn_inputs(uint32_t group, uint32_t node) {
-  Cursor c = Cursor::contents(ts_, group);
-  while (!c.eof()) {
-    if (!attributes(c, nullptr)) return false;
-    if (peek_in(c, kName | bit(Tok::Underscore))) {
-      Cursor fork = c;
+  uint32_t group = 0;
+  if (!expect(c, bit(Tok::Fn), "expected `fn`") || !expect(c, bit(Tok::Paren), "expected `(`", &group)) return false;
+  // Arguments `A`, `name: A`, `_: A`, with attributes; a last `...` (possibly named).
+  Cursor inputs = Cursor::contents(ts_, group);
+  while (!inputs.eof()) {
+    if (!attributes(inputs, nullptr)) return false;
+    if (peek_in(inputs, kName | bit(Tok::Underscore))) {
+      Cursor fork = inputs;
       fork.advance();
       if (next_tok(fork) == Tok::Colon) {
         fork.advance();
-        c.advance_to(fork);
+        inputs.advance_to(fork);
       }
     }
-    if (c.eat_op("...")) {
-      c.eat_punct(',');
-      if (!c.eof()) return fail(c, "unexpected token");
-      return true;
+    if (inputs.eat_op("...")) {
+      inputs.eat_punct(',');
+      if (!expect_end(inputs)) return false;
+      break;
     }
-    if (!child_type(c, true, node)) return false;
-    if (!item_end(c)) return false;
+    if (!child_type(inputs, true, node) || !item_end(inputs)) return false;
   }
-  return true;
+  if (!c.eat_op("->")) return true;
+  nodes_[node].has_output = true;
+  return child_type(c, false, node);
 }
 
 // `<X as Tr>::rest` or `<X>::rest`: the qualified self type, then the
@@ -994,9 +980,9 @@ bool Parser::qualified_path(Cursor& c, PathStyle style, uint32_t node) {
     if (!path_segments(c, PathStyle::Type, node)) return false;
     nodes_[node].qself_position = nodes_[node].children - 1;
   }
-  if (!c.eat_punct('>')) return fail(c, "expected `>`");
+  if (!expect(c, bit(Tok::Gt), "expected `>`")) return false;
   nodes_[node].qself_range = c.range_from(begin);
-  if (!c.eat_op("::")) return fail(c, "expected `::`");
+  if (!expect(c, bit(Tok::PathSep), "expected `::`")) return false;
   if (!path_segments(c, style, node)) return false;
   nodes_[node].range = c.range_from(begin);
   return true;
@@ -1016,44 +1002,35 @@ bool Parser::path(Cursor& c, PathStyle style, uint32_t node) {
   return true;
 }
 
+// Identifiers joined by `::`, each with its arguments: `<...>` (in an
+// expression only after `::`), or `(A, B) -> C` after a segment such as `Fn`.
 bool Parser::path_segments(Cursor& c, PathStyle style, uint32_t node) {
   do {
     ++nodes_[node].children;
-    uint32_t segment = open(TypeNode::Kind::Segment);
-    if (!path_segment(c, style, segment)) return false;
+    const uint32_t segment = open(TypeNode::Kind::Segment);
+    const uint32_t begin = c.pos();
+    if (!expect(c, kSegment, "expected identifier", &nodes_[segment].ident)) return false;
+    Cursor fork = c;
+    const bool turbofish = fork.eat_op("::") && fork.peek_punct('<');
+    const Tok next = next_tok(c);
+    if (turbofish || (style == PathStyle::Type && next == Tok::Lt)) {
+      c.eat_op("::");
+      if (!angle_arguments(c, segment)) return false;
+    } else if (style == PathStyle::Type && next == Tok::Paren) {
+      nodes_[segment].args_kind = PathSegment::Args::Parenthesized;
+      Cursor inner = Cursor::contents(ts_, c.advance());
+      while (!inner.eof()) {
+        if (!child_type(inner, true, segment) || !item_end(inner)) return false;
+      }
+      if (c.eat_op("->")) {
+        nodes_[segment].has_output = true;
+        if (!child_type(c, false, segment)) return false;
+      }
+    }
+    nodes_[segment].range = c.range_from(begin);
     close(segment);
   } while (c.eat_op("::"));
   return true;
-}
-
-bool Parser::path_segment(Cursor& c, PathStyle style, uint32_t segment) {
-  uint32_t begin = c.pos();
-  if (!peek_in(c, kSegment)) return fail(c, "expected identifier");
-  nodes_[segment].ident = c.advance();
-  Cursor fork = c;
-  const bool turbofish = fork.eat_op("::") && fork.peek_punct('<');
-  const Tok next = next_tok(c);
-  if (turbofish || (style == PathStyle::Type && next == Tok::Lt)) {
-    c.eat_op("::");
-    if (!angle_arguments(c, segment)) return false;
-  } else if (style == PathStyle::Type && next == Tok::Paren) {
-    if (!parenthesized_arguments(c, segment)) return false;
-  }
-  nodes_[segment].range = c.range_from(begin);
-  return true;
-}
-
-// `(A, B) -> C` after a segment such as `Fn`.
-bool Parser::parenthesized_arguments(Cursor& c, uint32_t segment) {
-  nodes_[segment].args_kind = PathSegment::Args::Parenthesized;
-  Cursor inner = Cursor::contents(ts_, c.advance());
-  while (!inner.eof()) {
-    if (!child_type(inner, true, segment)) return false;
-    if (!item_end(inner)) return false;
-  }
-  if (!c.eat_op("->")) return true;
-  nodes_[segment].has_output = true;
-  return child_type(c, false, segment);
 }
 
 // `<...>`, the cursor at `<`.
@@ -1085,29 +1062,21 @@ bool Parser::generic_argument(Cursor& c, uint32_t segment) {
     node = open(GenericArgument::Kind::AssocType);
     if (!assoc_argument(c, node)) return false;
   } else {
-    return type_argument(c);
+    // A type, or an invisible group that is not one (an `$e:expr` fragment),
+    // which stands for a constant.
+    const size_t mark = nodes_.size();
+    Cursor fork = c;
+    if (type(fork, true)) {
+      c.advance_to(fork);
+      return true;
+    }
+    if (first != Tok::Invisible) return false;
+    truncate(mark);
+    node = open(GenericArgument::Kind::Const);
+    c.advance();
   }
   nodes_[node].range = c.range_from(begin);
   close(node);
-  return true;
-}
-
-// A type, or an invisible group that is not one (an `$e:expr` fragment),
-// which stands for a constant.
-bool Parser::type_argument(Cursor& c) {
-  const size_t mark = nodes_.size();
-  Cursor fork = c;
-  bool parsed = type(fork, true);
-  if (parsed) {
-    c.advance_to(fork);
-    return true;
-  }
-  if (next_tok(c) != Tok::Invisible) return parsed;
-  truncate(mark);
-  uint32_t node = open(GenericArgument::Kind::Const);
-  uint32_t begin = c.pos();
-  c.advance();
-  nodes_[node].range = c.range_from(begin);
   return true;
 }
 
@@ -1143,7 +1112,7 @@ bool Parser::run(Cursor& c, Goal goal, TokenRange* vis) {
     case Goal::TypeWithoutPlus: return type(c, false);
     case Goal::Visibility: return visibility(c, *vis);
     case Goal::Turbofish:
-      if (!c.eat_op("::")) return fail(c, "expected `::`");
+      if (!expect(c, bit(Tok::PathSep), "expected `::`")) return false;
       [[fallthrough]];
     case Goal::AngleArguments:
       if (!c.peek_punct('<')) return fail(c, "expected `<`");
@@ -1191,14 +1160,21 @@ struct alignas(std::max_align_t) BlockHeader {
 
 }  // namespace
 
-void* Arena::grow(const void* old, size_t used, size_t capacity, size_t size) {
-  if (capacity > (SIZE_MAX - sizeof(BlockHeader)) / size) throw std::bad_alloc();
-  auto* header = static_cast<BlockHeader*>(::operator new(sizeof(BlockHeader) + capacity * size));
-  header->previous = blocks_;
-  blocks_ = header;
-  void* records = header + 1;
-  if (used > 0) std::memcpy(records, old, used * size);
-  return records;
+void* Arena::append(ItemStorage& list, size_t size) {
+  if (list.size == list.capacity) {
+    // Lists hold fewer records than the stream has tokens, so the doubled
+    // count stays in range; the bytes may not on a 32-bit target.
+    const uint32_t capacity = list.capacity == 0 ? 4 : list.capacity * 2;
+    if (capacity > (SIZE_MAX - sizeof(BlockHeader)) / size) throw std::bad_alloc();
+    auto* header = static_cast<BlockHeader*>(::operator new(sizeof(BlockHeader) + capacity * size));
+    header->previous = blocks_;
+    blocks_ = header;
+    void* records = header + 1;
+    if (list.size > 0) std::memcpy(records, list.data, size_t{list.size} * size);
+    list.data = records;
+    list.capacity = capacity;
+  }
+  return static_cast<char*>(list.data) + size_t{list.size++} * size;
 }
 
 void Arena::release() {

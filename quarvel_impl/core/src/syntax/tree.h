@@ -15,6 +15,13 @@
 
 namespace quarvel {
 
+// Where a list of records lies: `size` of room for `capacity`.
+struct ItemStorage {
+  void* data = nullptr;
+  uint32_t size = 0;
+  uint32_t capacity = 0;
+};
+
 // The heap blocks that hold the record lists of one declaration, all freed
 // with it. A list that outgrows its block moves to a larger one and leaves
 // the old block to be freed at the end, so records never need to be moved
@@ -28,9 +35,9 @@ class Arena {
   Arena& operator=(const Arena&) = delete;
   ~Arena() { release(); }
 
-  // Storage for `capacity` records of `size` bytes each, the first `used` of
-  // them copied from `old`.
-  void* grow(const void* old, size_t used, size_t capacity, size_t size);
+  // Room for one more record of `size` bytes at the end of `list`, which
+  // moves to a larger block when it is full.
+  void* append(ItemStorage& list, size_t size);
 
  private:
   void release();
@@ -45,29 +52,21 @@ class Items {
   static_assert(std::is_trivially_copyable_v<T>, "records are moved as bytes");
 
  public:
-  const T* begin() const { return data_; }
-  const T* end() const { return data_ + size_; }
-  T* begin() { return data_; }
-  T* end() { return data_ + size_; }
-  size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  const T& operator[](size_t i) const { return data_[i]; }
-  const T& front() const { return data_[0]; }
-  const T& back() const { return data_[size_ - 1]; }
+  const T* begin() const { return static_cast<const T*>(storage_.data); }
+  const T* end() const { return begin() + storage_.size; }
+  T* begin() { return static_cast<T*>(storage_.data); }
+  T* end() { return begin() + storage_.size; }
+  size_t size() const { return storage_.size; }
+  bool empty() const { return storage_.size == 0; }
+  const T& operator[](size_t i) const { return begin()[i]; }
+  const T& front() const { return begin()[0]; }
+  const T& back() const { return begin()[storage_.size - 1]; }
 
   // Appends a default record, growing inside `arena`, and returns it.
-  T& push(Arena& arena) {
-    if (size_ == capacity_) {
-      capacity_ = capacity_ == 0 ? 4 : capacity_ * 2;
-      data_ = static_cast<T*>(arena.grow(data_, size_, capacity_, sizeof(T)));
-    }
-    return *new (data_ + size_++) T();
-  }
+  T& push(Arena& arena) { return *new (arena.append(storage_, sizeof(T))) T(); }
 
  private:
-  T* data_ = nullptr;
-  uint32_t size_ = 0;
-  uint32_t capacity_ = 0;
+  ItemStorage storage_;
 };
 
 // An outer attribute `#[path ...]`. When the bracket holds a single invisible
