@@ -52,6 +52,7 @@ enum class Tok : uint8_t {
   For,
   Impl,
   In,
+  Mut,
   Pub,
   SelfValue,  // `self`
   SelfType,   // `Self`
@@ -64,7 +65,9 @@ enum class Tok : uint8_t {
   Keyword,
 };
 
+// A set of classes, one bit each.
 using TokSet = uint64_t;
+static_assert(static_cast<unsigned>(Tok::Keyword) < 64, "every class has a bit");
 
 constexpr TokSet bit(Tok t) { return TokSet{1} << static_cast<unsigned>(t); }
 bool in(Tok t, TokSet set) { return (set & bit(t)) != 0; }
@@ -101,7 +104,7 @@ constexpr Word kWords2[] = {
 };
 constexpr Word kWords3[] = {
     {"box", Tok::Keyword}, {"dyn", Tok::Dyn},     {"for", Tok::For},     {"let", Tok::Keyword}, {"mod", Tok::Keyword},
-    {"mut", Tok::Keyword}, {"pub", Tok::Pub},     {"ref", Tok::Keyword}, {"try", Tok::Keyword}, {"use", Tok::Use},
+    {"mut", Tok::Mut}, {"pub", Tok::Pub},     {"ref", Tok::Keyword}, {"try", Tok::Keyword}, {"use", Tok::Use},
 };
 constexpr Word kWords4[] = {
     {"else", Tok::Keyword}, {"enum", Tok::Enum},      {"impl", Tok::Impl},     {"loop", Tok::Keyword},
@@ -196,6 +199,13 @@ Tok next_tok(const Cursor& c) {
 }
 
 bool peek_in(const Cursor& c, TokSet set) { return in(next_tok(c), set); }
+
+// Moves past the next tree when it is of class `tok`.
+bool eat(Cursor& c, Tok tok) {
+  if (next_tok(c) != tok) return false;
+  c.advance();
+  return true;
+}
 
 // Moves past a two-token construct: a lifetime, `-literal`, `~const`.
 void advance_two(Cursor& c) {
@@ -389,8 +399,7 @@ bool Parser::enter(const Cursor& c) {
 // subtree's size recorded) after them.
 
 uint32_t Parser::open(TypeNode::Kind kind) {
-  nodes_.emplace_back();
-  nodes_.back().kind = kind;
+  nodes_.emplace_back().kind = kind;
   return static_cast<uint32_t>(nodes_.size() - 1);
 }
 
@@ -693,7 +702,7 @@ bool Parser::const_value(Cursor& c) {
 }
 
 bool Parser::where_clause(Cursor& c, WhereClause& out) {
-  if (!c.peek_ident("where")) return true;
+  if (next_tok(c) != Tok::Where) return true;
   out.present = true;
   uint32_t begin = c.pos();
   out.where_token = c.advance();
@@ -774,9 +783,10 @@ bool Parser::bound(Cursor& c, bool& is_trait) {
       break;
     default:
       is_trait = true;
-      if (c.peek_punct('~') && c.peek_ident("const", 1)) advance_two(c);
+      Cursor fork = c;
+      if (eat(fork, Tok::Tilde) && next_tok(fork) == Tok::Const) advance_two(c);
       c.eat_punct('?');
-      ok = (!c.peek_ident("for") || bound_lifetimes(c)) && skipped_path(c, PathStyle::Type);
+      ok = (next_tok(c) != Tok::For || bound_lifetimes(c)) && skipped_path(c, PathStyle::Type);
       break;
   }
   --depth_;
@@ -822,11 +832,8 @@ bool Parser::type_at(Cursor& c, bool allow_plus, uint32_t node) {
       if (peek_in(fork, kBareFnStart)) return bare_fn(c, node);
       return trait_object(c, allow_plus, node);
     }
-    case Tok::Dyn:
-    case Tok::Impl:
-      out.kind = c.peek_ident("dyn") ? Type::Kind::TraitObject : Type::Kind::ImplTrait;
-      c.advance();
-      return trait_object(c, allow_plus, node);
+    case Tok::Impl: out.kind = Type::Kind::ImplTrait; [[fallthrough]];
+    case Tok::Dyn: c.advance(); return trait_object(c, allow_plus, node);
     case Tok::Question: return trait_object(c, allow_plus, node);
     case Tok::Lt:
     case Tok::PathSep: return path_type(c, allow_plus, node);
@@ -846,8 +853,8 @@ bool Parser::pointer_type(Cursor& c, uint32_t node) {
     out.lifetime = c.advance();
     c.advance();
   }
-  out.mutability = c.eat_ident("mut");
-  if (!reference && !out.mutability && !c.eat_ident("const")) return fail(c, "expected `mut` or `const`");
+  out.mutability = eat(c, Tok::Mut);
+  if (!reference && !out.mutability && !eat(c, Tok::Const)) return fail(c, "expected `mut` or `const`");
   return child_type(c, false, node);
 }
 
@@ -939,9 +946,9 @@ bool Parser::trait_object(Cursor& c, bool allow_plus, uint32_t node) {
 // `[for<'a>] [unsafe] [extern ["abi"]] fn(args) [-> R]`.
 bool Parser::bare_fn(Cursor& c, uint32_t node) {
   nodes_[node].kind = Type::Kind::BareFn;
-  if (c.peek_ident("for") && !bound_lifetimes(c)) return false;
-  c.eat_ident("unsafe");
-  if (c.eat_ident("extern") && c.peek() && c.peek()->is_literal()) c.advance();
+  if (next_tok(c) == Tok::For && !bound_lifetimes(c)) return false;
+  eat(c, Tok::Unsafe);
+  if (eat(c, Tok::Extern)) eat(c, Tok::Literal);
   uint32_t group = 0;
   if (!expect(c, bit(Tok::Fn), "expected `fn`") || !expect(c, bit(Tok::Paren), "expected `(`", &group)) return false;
   // Arguments `A`, `name: A`, `_: A`, with attributes; a last `...` (possibly named).
@@ -975,7 +982,7 @@ bool Parser::qualified_path(Cursor& c, PathStyle style, uint32_t node) {
   c.advance();
   nodes_[node].has_qself = true;
   if (!child_type(c, true, node)) return false;
-  if (c.eat_ident("as")) {
+  if (eat(c, Tok::As)) {
     nodes_[node].leading_colon = c.eat_op("::");
     if (!path_segments(c, PathStyle::Type, node)) return false;
     nodes_[node].qself_position = nodes_[node].children - 1;
@@ -1224,8 +1231,11 @@ Status parse_angle_arguments(Cursor& c, bool turbofish) {
 Status parse_visibility(Cursor& c, TokenRange& out) { return parse(c, Goal::Visibility, nullptr, &out); }
 
 std::string lifetime_text(const TokenStream& ts, uint32_t tick) {
-  if (uint64_t{tick} + 1 >= ts.size() || !ts[tick].is_punct('\'') || !ts[tick + 1].is_ident()) return "'";
-  return "'" + ts[tick + 1].text;
+  std::string text = "'";
+  if (uint64_t{tick} + 1 < ts.size() && ts[tick].is_punct('\'') && ts[tick + 1].is_ident()) {
+    text.append(ts[tick + 1].text.data(), ts[tick + 1].text.size());
+  }
+  return text;
 }
 
 bool is_keyword(std::string_view ident) {
