@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace quarvel {
 
@@ -280,9 +279,8 @@ enum class PathStyle : uint8_t {
 // made the whole parse fail), so no error travels through the return values.
 class Parser {
  public:
-  // `arena` holds the lists of a declaration; parsing just a type needs none.
-  Parser(const TokenStream& ts, std::vector<TypeNode>& nodes, Arena* arena = nullptr)
-      : ts_(ts), nodes_(nodes), arena_(arena) {}
+  // The type nodes go to `nodes`; they and the declaration's lists grow in `arena`.
+  Parser(const TokenStream& ts, Items<TypeNode>& nodes, Arena& arena) : ts_(ts), nodes_(nodes), arena_(arena) {}
 
   bool derive_input(Cursor& c, ParsedDecl& decl);
   // Parses `goal` at the cursor; a visibility's range goes to `vis`.
@@ -354,8 +352,8 @@ class Parser {
   bool assoc_argument(Cursor& c, uint32_t node);
 
   const TokenStream& ts_;
-  std::vector<TypeNode>& nodes_;
-  Arena* arena_;
+  Items<TypeNode>& nodes_;
+  Arena& arena_;
   unsigned depth_ = 0;
   ErrorSlot error_;
 };
@@ -399,23 +397,19 @@ bool Parser::enter(const Cursor& c) {
 // subtree's size recorded) after them.
 
 uint32_t Parser::open(TypeNode::Kind kind) {
-  nodes_.emplace_back().kind = kind;
+  nodes_.push(arena_).kind = kind;
   return static_cast<uint32_t>(nodes_.size() - 1);
 }
 
 void Parser::close(uint32_t node) { nodes_[node].descendants = static_cast<uint32_t>(nodes_.size()) - node - 1; }
 
-// Drops the nodes from index `size` on. (Element by element: the nodes are
-// plain data, and this needs no more of std::vector's code.)
-void Parser::truncate(size_t size) {
-  while (nodes_.size() > size) nodes_.pop_back();
-}
+void Parser::truncate(size_t size) { nodes_.truncate(size); }
 
 // Removes the node at index `node`; the ones after it move up by one. Their
 // links are relative, so they stay right.
 void Parser::remove(uint32_t node) {
   for (size_t i = node; i + 1 < nodes_.size(); ++i) nodes_[i] = nodes_[i + 1];
-  nodes_.pop_back();
+  nodes_.truncate(nodes_.size() - 1);
 }
 
 bool Parser::child_type(Cursor& c, bool allow_plus, uint32_t parent) {
@@ -474,7 +468,7 @@ bool Parser::attributes(Cursor& c, Items<Attribute>* out) {
   while (c.peek_punct('#')) {
     // Each item is built in place: a failure drops the whole list anyway.
     Attribute checked;
-    if (!attribute(c, out ? out->push(*arena_) : checked)) return false;
+    if (!attribute(c, out ? out->push(arena_) : checked)) return false;
   }
   return true;
 }
@@ -582,7 +576,7 @@ bool Parser::fields(uint32_t group, Fields::Kind kind, Fields& out) {
   out.group = group;
   Cursor c = Cursor::contents(ts_, group);
   while (!c.eof()) {
-    FieldDecl& field = out.fields.push(*arena_);
+    FieldDecl& field = out.fields.push(arena_);
     uint32_t begin = c.pos();
     if (!attributes(c, &field.attrs)) return false;
     if (!visibility(c, field.vis)) return false;
@@ -605,7 +599,7 @@ bool Parser::fields(uint32_t group, Fields::Kind kind, Fields& out) {
 bool Parser::variants(uint32_t group, Items<VariantDecl>& out) {
   Cursor c = Cursor::contents(ts_, group);
   while (!c.eof()) {
-    VariantDecl& variant = out.push(*arena_);
+    VariantDecl& variant = out.push(arena_);
     const uint32_t begin = c.pos();
     TokenRange ignored_vis;
     if (!attributes(c, &variant.attrs) || !visibility(c, ignored_vis)) return false;
@@ -636,7 +630,7 @@ bool Parser::generics(Cursor& c, Generics& out) {
   out.lt = c.advance();
   while (!c.peek_punct('>')) {
     if (c.eof()) return fail(c, "expected `>`");
-    if (!generic_param(c, out.params.push(*arena_))) return false;
+    if (!generic_param(c, out.params.push(arena_))) return false;
     if (!angle_item_end(c)) return false;
   }
   out.gt = c.advance();
@@ -709,7 +703,7 @@ bool Parser::where_clause(Cursor& c, WhereClause& out) {
   while (!peek_in(c, kAfterWhere)) {
     uint32_t predicate = c.pos();
     if (!where_predicate(c)) return false;
-    out.predicates.push(*arena_) = c.range_from(predicate);
+    out.predicates.push(arena_) = c.range_from(predicate);
     out.trailing_comma = c.eat_punct(',');
     if (!out.trailing_comma && !peek_in(c, kAfterWhere)) return fail(c, "expected `,`");
   }
@@ -1133,16 +1127,17 @@ bool Parser::run(Cursor& c, Goal goal, TokenRange* vis) {
   return true;
 }
 
-// Runs the parser for `goal`; the type nodes go to `nodes`, or are dropped
+// Runs the parser for `goal`; the type nodes go to `tree`, or are dropped
 // when it is null.
-Status parse(Cursor& c, Goal goal, std::vector<TypeNode>* nodes, TokenRange* vis = nullptr) {
-  std::vector<TypeNode> dropped;
-  Parser parser(c.stream(), nodes ? *nodes : dropped);
+Status parse(Cursor& c, Goal goal, TypeTree* tree, TokenRange* vis = nullptr) {
+  TypeTree dropped;
+  TypeTree& nodes = tree ? *tree : dropped;
+  Parser parser(c.stream(), nodes.nodes, nodes.arena);
   if (parser.run(c, goal, vis)) return Status::success();
   return parser.error();
 }
 
-void point_at_types(Fields& fields, const std::vector<TypeNode>& nodes) {
+void point_at_types(Fields& fields, const Items<TypeNode>& nodes) {
   for (FieldDecl& field : fields.fields) field.ty = &nodes[field.type_node];
 }
 
@@ -1200,7 +1195,7 @@ Result<ParsedDecl> parse_derive_input(const TokenStream& ts) {
     c = Cursor::contents(ts, 0);
   }
   ParsedDecl decl;
-  Parser parser(ts, decl.type_nodes, &decl.arena);
+  Parser parser(ts, decl.type_nodes, decl.arena);
   if (!parser.derive_input(c, decl)) return parser.error();
   // The nodes are all in place now: the fields may point at them.
   point_at_types(decl.fields, decl.type_nodes);
@@ -1208,20 +1203,20 @@ Result<ParsedDecl> parse_derive_input(const TokenStream& ts) {
   return Result<ParsedDecl>(std::move(decl));
 }
 
-Status parse_type(Cursor& c, bool allow_plus, std::vector<TypeNode>& nodes) {
-  return parse(c, allow_plus ? Goal::Type : Goal::TypeWithoutPlus, &nodes);
+Status parse_type(Cursor& c, bool allow_plus, TypeTree& tree) {
+  return parse(c, allow_plus ? Goal::Type : Goal::TypeWithoutPlus, &tree);
 }
 
 Status parse_type(Cursor& c, bool allow_plus) {
   return parse(c, allow_plus ? Goal::Type : Goal::TypeWithoutPlus, nullptr);
 }
 
-Status parse_expr_path(Cursor& c, std::vector<TypeNode>& nodes) { return parse(c, Goal::ExprPath, &nodes); }
+Status parse_expr_path(Cursor& c, TypeTree& tree) { return parse(c, Goal::ExprPath, &tree); }
 
 Status parse_expr_path(Cursor& c) { return parse(c, Goal::ExprPath, nullptr); }
 
-Status parse_angle_arguments(Cursor& c, bool turbofish, std::vector<TypeNode>& nodes) {
-  return parse(c, turbofish ? Goal::Turbofish : Goal::AngleArguments, &nodes);
+Status parse_angle_arguments(Cursor& c, bool turbofish, TypeTree& tree) {
+  return parse(c, turbofish ? Goal::Turbofish : Goal::AngleArguments, &tree);
 }
 
 Status parse_angle_arguments(Cursor& c, bool turbofish) {

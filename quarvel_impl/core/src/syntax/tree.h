@@ -9,7 +9,6 @@
 #include <optional>
 #include <string_view>
 #include <type_traits>
-#include <vector>
 
 #include "syntax/token.h"
 
@@ -59,11 +58,16 @@ class Items {
   size_t size() const { return storage_.size; }
   bool empty() const { return storage_.size == 0; }
   const T& operator[](size_t i) const { return begin()[i]; }
+  T& operator[](size_t i) { return begin()[i]; }
   const T& front() const { return begin()[0]; }
   const T& back() const { return begin()[storage_.size - 1]; }
 
   // Appends a default record, growing inside `arena`, and returns it.
   T& push(Arena& arena) { return *new (arena.append(storage_, sizeof(T))) T(); }
+  // Drops the records from index `size` on.
+  void truncate(size_t size) {
+    if (size < storage_.size) storage_.size = static_cast<uint32_t>(size);
+  }
 
  private:
   ItemStorage storage_;
@@ -85,7 +89,7 @@ struct Attribute {
 
 // One node of a type tree: a type, a segment of a path, or a generic argument
 // of a segment. The nodes of all the types of one declaration lie in one
-// vector, each node right before its children (and theirs), so a node reaches
+// list, each node right before its children (and theirs), so a node reaches
 // its children without any other handle: the first child follows it, and each
 // next child follows the previous one's subtree. Plain data: the nodes are
 // copied, grown and destroyed as bytes.
@@ -194,6 +198,12 @@ class TypeChildren {
   uint32_t count_;
 };
 
+// The nodes of types parsed on their own, and the storage they lie in.
+struct TypeTree {
+  Items<TypeNode> nodes;
+  Arena arena;
+};
+
 inline TypeChildren children(const TypeNode& node) { return {&node + 1, node.children}; }
 
 // The segments of a path type (after its qualified self type, if any).
@@ -289,9 +299,9 @@ struct ParsedDecl {
   Generics generics;
   Body body = Body::Struct;
   Fields fields;                     // struct and union bodies
-  Items<VariantDecl> variants;       // enum bodies
-  std::vector<TypeNode> type_nodes;  // the nodes of the fields' types
-  Arena arena;                       // the storage of the lists above
+  Items<VariantDecl> variants;  // enum bodies
+  Items<TypeNode> type_nodes;   // the nodes of the fields' types
+  Arena arena;                  // the storage of the lists above
 };
 
 }  // namespace quarvel
