@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -123,30 +124,35 @@ constexpr Word kWords6[] = {
 constexpr Word kWords7[] = {{"unsized", Tok::Keyword}, {"virtual", Tok::Keyword}};
 constexpr Word kWords8[] = {{"abstract", Tok::Keyword}, {"continue", Tok::Keyword}, {"override", Tok::Keyword}};
 
-// `ident` has the length of the words; a word that is none of them is a name.
-Tok find_word(std::string_view ident, const Word* begin, const Word* end) {
-  const char* text = ident.data();
+// The words of each length, by length.
+struct Words {
+  const Word* begin;
+  const Word* end;
+};
+constexpr Words kWordsBySize[] = {
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+    {std::begin(kWords2), std::end(kWords2)},
+    {std::begin(kWords3), std::end(kWords3)},
+    {std::begin(kWords4), std::end(kWords4)},
+    {std::begin(kWords5), std::end(kWords5)},
+    {std::begin(kWords6), std::end(kWords6)},
+    {std::begin(kWords7), std::end(kWords7)},
+    {std::begin(kWords8), std::end(kWords8)},
+};
+
+// The class of an identifier's text; called for most identifiers the parser
+// sees, it compares only words of the same length.
+Tok word_tok(std::string_view ident) {
   const size_t size = ident.size();
-  for (const Word* word = begin; word != end; ++word) {
+  if (size == 1 && ident[0] == '_') return Tok::Underscore;
+  if (size >= std::size(kWordsBySize)) return Tok::Name;
+  const char* text = ident.data();
+  for (const Word* word = kWordsBySize[size].begin; word != kWordsBySize[size].end; ++word) {
     const char* candidate = word->text.data();
     if (candidate[0] == text[0] && std::memcmp(candidate, text, size) == 0) return word->tok;
   }
   return Tok::Name;
-}
-
-// Called for most identifiers the parser sees.
-Tok word_tok(std::string_view ident) {
-  switch (ident.size()) {
-    case 1: return ident[0] == '_' ? Tok::Underscore : Tok::Name;
-    case 2: return find_word(ident, std::begin(kWords2), std::end(kWords2));
-    case 3: return find_word(ident, std::begin(kWords3), std::end(kWords3));
-    case 4: return find_word(ident, std::begin(kWords4), std::end(kWords4));
-    case 5: return find_word(ident, std::begin(kWords5), std::end(kWords5));
-    case 6: return find_word(ident, std::begin(kWords6), std::end(kWords6));
-    case 7: return find_word(ident, std::begin(kWords7), std::end(kWords7));
-    case 8: return find_word(ident, std::begin(kWords8), std::end(kWords8));
-    default: return Tok::Name;
-  }
 }
 
 // The class of each punct character. `'`, `:` and `-` are classed by what
@@ -212,34 +218,30 @@ void advance_two(Cursor& c) {
   c.advance();
 }
 
-// Skips a `<...>` list without parsing it, counting angle depth; a `>`
-// joined to a preceding `-` is an arrow and closes nothing. Returns false when
-// the list does not close at this level.
-bool skip_angle_list(Cursor& c) {
-  unsigned depth = 0;
-  bool after_minus = false;
-  do {
-    const Token* t = c.peek();
-    if (!t) return false;
-    const char punct = t->kind == TokenKind::Punct ? t->punct : '\0';
-    if (punct == '<') {
-      ++depth;
-    } else if (punct == '>' && !after_minus) {
-      --depth;
-    }
-    after_minus = punct == '-' && t->spacing == Spacing::Joint;
-    c.advance();
-  } while (depth > 0);
-  return true;
-}
-
 // True when an associated-item binding starts here: `Name =`, `Name:` or
-// `Name<...> =` / `Name<...>:`.
+// `Name<...> =` / `Name<...>:`. The `<...>` is passed over without parsing,
+// counting angle depth; a `>` joined to a preceding `-` is an arrow and
+// closes nothing. A list that does not close at this level is no binding.
 bool peek_assoc_binding(const Cursor& c) {
   if (!peek_in(c, kName)) return false;
   Cursor fork = c;
   fork.advance();
-  if (fork.peek_punct('<') && !skip_angle_list(fork)) return false;
+  if (fork.peek_punct('<')) {
+    unsigned depth = 0;
+    bool after_minus = false;
+    do {
+      const Token* t = fork.peek();
+      if (!t) return false;
+      const char punct = t->kind == TokenKind::Punct ? t->punct : '\0';
+      if (punct == '<') {
+        ++depth;
+      } else if (punct == '>' && !after_minus) {
+        --depth;
+      }
+      after_minus = punct == '-' && t->spacing == Spacing::Joint;
+      fork.advance();
+    } while (depth > 0);
+  }
   return peek_in(fork, bit(Tok::Eq) | bit(Tok::Colon));
 }
 
@@ -306,8 +308,6 @@ class Parser {
   // The type tree.
   uint32_t open(TypeNode::Kind kind);
   void close(uint32_t node);
-  void truncate(size_t size);
-  void remove(uint32_t node);
   bool child_type(Cursor& c, bool allow_plus, uint32_t parent);
   bool skipped_type(Cursor& c, bool allow_plus);
   bool skipped_path(Cursor& c, PathStyle style);
@@ -326,7 +326,6 @@ class Parser {
   bool generic_param(Cursor& c, GenericParam& out);
   bool const_value(Cursor& c);
   bool where_clause(Cursor& c, WhereClause& out);
-  bool where_predicate(Cursor& c);
   void lifetime_bounds(Cursor& c);
   bool bound_lifetimes(Cursor& c);
   bool bounds(Cursor& c, bool allow_plus, unsigned& traits);
@@ -403,14 +402,6 @@ uint32_t Parser::open(TypeNode::Kind kind) {
 
 void Parser::close(uint32_t node) { nodes_[node].descendants = static_cast<uint32_t>(nodes_.size()) - node - 1; }
 
-void Parser::truncate(size_t size) { nodes_.truncate(size); }
-
-// Removes the node at index `node`; the ones after it move up by one. Their
-// links are relative, so they stay right.
-void Parser::remove(uint32_t node) {
-  for (size_t i = node; i + 1 < nodes_.size(); ++i) nodes_[i] = nodes_[i + 1];
-  nodes_.truncate(nodes_.size() - 1);
-}
 
 bool Parser::child_type(Cursor& c, bool allow_plus, uint32_t parent) {
   ++nodes_[parent].children;
@@ -422,21 +413,21 @@ bool Parser::child_type(Cursor& c, bool allow_plus, uint32_t parent) {
 bool Parser::skipped_type(Cursor& c, bool allow_plus) {
   const size_t mark = nodes_.size();
   bool status = type(c, allow_plus);
-  truncate(mark);
+  nodes_.truncate(mark);
   return status;
 }
 
 bool Parser::skipped_path(Cursor& c, PathStyle style) {
   const size_t mark = nodes_.size();
   bool status = path(c, style, open(TypeNode::Kind::Path));
-  truncate(mark);
+  nodes_.truncate(mark);
   return status;
 }
 
 bool Parser::skipped_angle_arguments(Cursor& c) {
   const size_t mark = nodes_.size();
   bool status = angle_arguments(c, open(TypeNode::Kind::Segment));
-  truncate(mark);
+  nodes_.truncate(mark);
   return status;
 }
 
@@ -548,25 +539,23 @@ bool Parser::restricted_visibility(Cursor& c, TokenRange& out) {
 // and `{...}`.
 bool Parser::struct_body(Cursor& c, ParsedDecl& decl) {
   WhereClause& where = decl.generics.where_clause;
-  if (decl.body != ParsedDecl::Body::Struct) {
-    uint32_t group = 0;
-    if (!where_clause(c, where) || !expect(c, bit(Tok::Brace), "expected `{`", &group)) return false;
-    if (decl.body == ParsedDecl::Body::Enum) return variants(group, decl.variants);
-    return fields(group, Fields::Kind::Named, decl.fields);
+  const bool is_struct = decl.body == ParsedDecl::Body::Struct;
+  if (is_struct) {
+    const Tok first = next_tok(c);
+    if (first == Tok::Paren) {
+      return fields(c.advance(), Fields::Kind::Unnamed, decl.fields) && where_clause(c, where) &&
+             expect(c, bit(Tok::Semi), "expected `;`");
+    }
+    if (!in(first, bit(Tok::Where) | bit(Tok::Brace) | bit(Tok::Semi))) {
+      return fail(c, "expected one of: `where`, `{`, `(`, `;`");
+    }
   }
-  switch (next_tok(c)) {
-    case Tok::Where:
-      if (!where_clause(c, where)) return false;
-      if (next_tok(c) == Tok::Brace) return fields(c.advance(), Fields::Kind::Named, decl.fields);
-      if (c.eat_punct(';')) return true;
-      return fail(c, "expected `{` or `;`");
-    case Tok::Paren:
-      if (!fields(c.advance(), Fields::Kind::Unnamed, decl.fields)) return false;
-      return where_clause(c, where) && expect(c, bit(Tok::Semi), "expected `;`");
-    case Tok::Brace: return fields(c.advance(), Fields::Kind::Named, decl.fields);
-    case Tok::Semi: c.advance(); return true;
-    default: return fail(c, "expected one of: `where`, `{`, `(`, `;`");
-  }
+  if (!where_clause(c, where)) return false;
+  if (is_struct && c.eat_punct(';')) return true;
+  uint32_t group = 0;
+  if (!expect(c, bit(Tok::Brace), is_struct ? "expected `{` or `;`" : "expected `{`", &group)) return false;
+  if (decl.body == ParsedDecl::Body::Enum) return variants(group, decl.variants);
+  return fields(group, Fields::Kind::Named, decl.fields);
 }
 
 // Named fields `name: Type` or unnamed ones `Type`, each after its
@@ -695,35 +684,33 @@ bool Parser::const_value(Cursor& c) {
   return fail(c, "expected const expression");
 }
 
+// `where` and predicates joined by commas, each `'a: 'b + 'c` or
+// `for<'x> Type: Bounds` (bounds possibly empty).
 bool Parser::where_clause(Cursor& c, WhereClause& out) {
   if (next_tok(c) != Tok::Where) return true;
   out.present = true;
-  uint32_t begin = c.pos();
+  const uint32_t begin = c.pos();
   out.where_token = c.advance();
   while (!peek_in(c, kAfterWhere)) {
-    uint32_t predicate = c.pos();
-    if (!where_predicate(c)) return false;
+    const uint32_t predicate = c.pos();
+    const Tok first = next_tok(c);
+    if (first == Tok::Lifetime) {
+      advance_two(c);
+      if (!expect(c, bit(Tok::Colon), "expected `:`")) return false;
+      lifetime_bounds(c);
+    } else {
+      if (first == Tok::For && !bound_lifetimes(c)) return false;
+      unsigned traits = 0;
+      if (!skipped_type(c, false) || !expect(c, bit(Tok::Colon), "expected `:`") || !bounds(c, true, traits)) {
+        return false;
+      }
+    }
     out.predicates.push(arena_) = c.range_from(predicate);
     out.trailing_comma = c.eat_punct(',');
     if (!out.trailing_comma && !peek_in(c, kAfterWhere)) return fail(c, "expected `,`");
   }
   out.range = c.range_from(begin);
   return true;
-}
-
-// `'a: 'b + 'c` or `for<'x> Type: Bounds` (bounds possibly empty).
-bool Parser::where_predicate(Cursor& c) {
-  const Tok first = next_tok(c);
-  if (first == Tok::Lifetime) {
-    advance_two(c);
-    if (!expect(c, bit(Tok::Colon), "expected `:`")) return false;
-    lifetime_bounds(c);
-    return true;
-  }
-  if (first == Tok::For && !bound_lifetimes(c)) return false;
-  if (!skipped_type(c, false) || !expect(c, bit(Tok::Colon), "expected `:`")) return false;
-  unsigned traits = 0;
-  return bounds(c, true, traits);
 }
 
 // Lifetimes joined by `+`, a trailing `+` allowed.
@@ -891,8 +878,11 @@ bool Parser::group_type(Cursor& c, uint32_t node) {
   Cursor inner = Cursor::contents(ts_, c.advance());
   if (!child_type(inner, true, node) || !expect_end(inner)) return false;
   if (nodes_[node + 1].kind == Type::Kind::Path && c.peek_op("::")) {
-    // The path inside takes the group's place and the segments after it.
-    remove(node);
+    // The path inside takes the group's place and the segments after it:
+    // the nodes after the group's move up by one. Their links are relative,
+    // so they stay right.
+    for (size_t i = node; i + 1 < nodes_.size(); ++i) nodes_[i] = nodes_[i + 1];
+    nodes_.truncate(nodes_.size() - 1);
     c.eat_op("::");
     return path_segments(c, PathStyle::Type, node);
   }
@@ -1072,7 +1062,7 @@ bool Parser::generic_argument(Cursor& c, uint32_t segment) {
       return true;
     }
     if (first != Tok::Invisible) return false;
-    truncate(mark);
+    nodes_.truncate(mark);
     node = open(GenericArgument::Kind::Const);
     c.advance();
   }
