@@ -103,12 +103,12 @@ constexpr Word kWords2[] = {
     {"as", Tok::As}, {"do", Tok::Keyword}, {"fn", Tok::Fn}, {"if", Tok::Keyword}, {"in", Tok::In},
 };
 constexpr Word kWords3[] = {
-    {"box", Tok::Keyword}, {"dyn", Tok::Dyn},     {"for", Tok::For},     {"let", Tok::Keyword}, {"mod", Tok::Keyword},
-    {"mut", Tok::Mut}, {"pub", Tok::Pub},     {"ref", Tok::Keyword}, {"try", Tok::Keyword}, {"use", Tok::Use},
+    {"box", Tok::Keyword}, {"dyn", Tok::Dyn}, {"for", Tok::For},     {"let", Tok::Keyword}, {"mod", Tok::Keyword},
+    {"mut", Tok::Mut},     {"pub", Tok::Pub}, {"ref", Tok::Keyword}, {"try", Tok::Keyword}, {"use", Tok::Use},
 };
 constexpr Word kWords4[] = {
-    {"else", Tok::Keyword}, {"enum", Tok::Enum},      {"impl", Tok::Impl},     {"loop", Tok::Keyword},
-    {"move", Tok::Keyword}, {"priv", Tok::Keyword},   {"self", Tok::SelfValue}, {"Self", Tok::SelfType},
+    {"else", Tok::Keyword}, {"enum", Tok::Enum},    {"impl", Tok::Impl},      {"loop", Tok::Keyword},
+    {"move", Tok::Keyword}, {"priv", Tok::Keyword}, {"self", Tok::SelfValue}, {"Self", Tok::SelfType},
     {"true", Tok::True},    {"type", Tok::Keyword},
 };
 constexpr Word kWords5[] = {
@@ -118,7 +118,7 @@ constexpr Word kWords5[] = {
     {"where", Tok::Where},   {"while", Tok::Keyword}, {"yield", Tok::Keyword},
 };
 constexpr Word kWords6[] = {
-    {"become", Tok::Keyword}, {"extern", Tok::Extern}, {"return", Tok::Keyword}, {"static", Tok::Keyword},
+    {"become", Tok::Keyword}, {"extern", Tok::Extern},  {"return", Tok::Keyword}, {"static", Tok::Keyword},
     {"struct", Tok::Struct},  {"typeof", Tok::Keyword}, {"unsafe", Tok::Unsafe},
 };
 constexpr Word kWords7[] = {{"unsized", Tok::Keyword}, {"virtual", Tok::Keyword}};
@@ -266,8 +266,8 @@ enum class Goal : uint8_t {
   Type,
   TypeWithoutPlus,  // a type that stops before `+` (see parse_type)
   ExprPath,
-  Turbofish,        // `::<...>`
-  AngleArguments,   // `<...>`
+  Turbofish,       // `::<...>`
+  AngleArguments,  // `<...>`
   Visibility,
 };
 
@@ -401,7 +401,6 @@ uint32_t Parser::open(TypeNode::Kind kind) {
 }
 
 void Parser::close(uint32_t node) { nodes_[node].descendants = static_cast<uint32_t>(nodes_.size()) - node - 1; }
-
 
 bool Parser::child_type(Cursor& c, bool allow_plus, uint32_t parent) {
   ++nodes_[parent].children;

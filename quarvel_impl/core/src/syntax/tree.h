@@ -298,7 +298,7 @@ struct ParsedDecl {
   uint32_t ident = 0;
   Generics generics;
   Body body = Body::Struct;
-  Fields fields;                     // struct and union bodies
+  Fields fields;                // struct and union bodies
   Items<VariantDecl> variants;  // enum bodies
   Items<TypeNode> type_nodes;   // the nodes of the fields' types
   Arena arena;                  // the storage of the lists above
