@@ -63,17 +63,37 @@ void throw_bad_access() { throw BadAccess(); }
 
 }  // namespace buffer
 
+void String::take(String& other) noexcept {
+  size_ = other.size_;
+  if (other.on_heap()) {
+    data_ = other.data_;
+    capacity_ = other.capacity_;
+  } else {
+    data_ = inline_;
+    capacity_ = kInlineCapacity;
+    copy_bytes(inline_, other.inline_, other.size_);
+  }
+  other.data_ = other.inline_;
+  other.size_ = 0;
+  other.capacity_ = kInlineCapacity;
+}
+
 String& String::operator=(String&& other) noexcept {
   if (this != &other) {
-    buffer::release(data_);
-    data_ = other.data_;
-    size_ = other.size_;
-    capacity_ = other.capacity_;
-    other.data_ = nullptr;
-    other.size_ = 0;
-    other.capacity_ = 0;
+    release_heap();
+    take(other);
   }
   return *this;
+}
+
+void String::regrow(size_t more, size_t keep, const char* extra, size_t size) {
+  const size_t grown = buffer::grown_capacity(capacity_, size_, more, 1);
+  char* fresh = static_cast<char*>(buffer::allocate(grown, 1));
+  copy_bytes(fresh, data_, keep);
+  copy_bytes(fresh + keep, extra, size);
+  release_heap();
+  data_ = fresh;
+  capacity_ = grown;
 }
 
 String& String::operator=(StringView text) {
@@ -89,14 +109,8 @@ String& String::operator=(StringView text) {
 
 String& String::append(const char* data, size_t size) {
   if (size > capacity_ - size_) {
-    // The bytes may lie in the old buffer: copy them before it is released.
-    const size_t grown = buffer::grown_capacity(capacity_, size_, size, 1);
-    char* fresh = static_cast<char*>(buffer::allocate(grown, 1));
-    copy_bytes(fresh, data_, size_);
-    copy_bytes(fresh + size_, data, size);
-    buffer::release(data_);
-    data_ = fresh;
-    capacity_ = grown;
+    // The bytes may lie in the old buffer: copied before it is released.
+    regrow(size, size_, data, size);
   } else {
     copy_bytes(data_ + size_, data, size);
   }

@@ -162,9 +162,13 @@ void* grow_bytes(void* data, size_t used, size_t& capacity, size_t more, size_t 
 }  // namespace buffer
 
 // A growable string of bytes (not necessarily UTF-8, not NUL-terminated).
+// Up to kInlineCapacity bytes live inside the object: most strings the
+// derive builds (names, type texts, short format strings) then take no
+// allocation, as with the standard string.
 class String {
  public:
   static constexpr size_t npos = StringView::npos;
+  static constexpr size_t kInlineCapacity = 24;
 
   String() = default;
   String(const char* text) { append(StringView(text)); }  // NOLINT: implicit, like a literal
@@ -178,11 +182,7 @@ class String {
     append(text.data(), text.size());
   }
   String(const String& other) { append(other.view()); }
-  String(String&& other) noexcept : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
-    other.data_ = nullptr;
-    other.size_ = 0;
-    other.capacity_ = 0;
-  }
+  String(String&& other) noexcept { take(other); }
   String& operator=(const String& other) {
     if (this != &other) *this = other.view();
     return *this;
@@ -191,7 +191,7 @@ class String {
   // `text` may point into this string.
   String& operator=(StringView text);
   String& operator=(const char* text) { return *this = StringView(text); }
-  ~String() { buffer::release(data_); }
+  ~String() { release_heap(); }
 
   const char* data() const { return data_; }
   char* data() { return data_; }
@@ -238,11 +238,21 @@ class String {
   String& insert(size_t pos, StringView text);
 
  private:
-  void grow(size_t more) { data_ = static_cast<char*>(buffer::grow_bytes(data_, size_, capacity_, more, 1)); }
+  bool on_heap() const { return data_ != inline_; }
+  void release_heap() {
+    if (on_heap()) buffer::release(data_);
+  }
+  // Moves `other`'s bytes here (this holds none), leaving it empty.
+  void take(String& other) noexcept;
+  // Makes room for `more` bytes, copying the first `keep` bytes and then the
+  // `size` bytes at `extra` (which may lie in the old buffer) after them.
+  void regrow(size_t more, size_t keep, const char* extra, size_t size);
+  void grow(size_t more) { regrow(more, size_, nullptr, 0); }
 
-  char* data_ = nullptr;  // owned, capacity_ bytes, the first size_ of them in use
+  char* data_ = inline_;  // inline_ or an owned buffer of capacity_ bytes; the first size_ in use
   size_t size_ = 0;
-  size_t capacity_ = 0;
+  size_t capacity_ = kInlineCapacity;
+  char inline_[kInlineCapacity];
 };
 
 String operator+(StringView a, StringView b);

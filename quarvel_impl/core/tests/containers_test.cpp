@@ -109,6 +109,29 @@ TEST(String, EditsAndMovedFromState) {
   EXPECT_TRUE(taken.empty());
 }
 
+TEST(String, MovesOfShortAndLongTexts) {
+  // Texts up to the inline capacity live in the object, longer ones on the
+  // heap: moves, copies and growth must carry both.
+  for (size_t n :
+       {size_t{0}, String::kInlineCapacity - 1, String::kInlineCapacity, String::kInlineCapacity + 1, size_t{200}}) {
+    const String expected(n, 'x');
+    String a = expected;
+    String b = move(a);
+    EXPECT_EQ(b, expected) << n;
+    EXPECT_TRUE(a.empty()) << n;  // NOLINT(bugprone-use-after-move): the moved-from state is defined
+    a = "reused";
+    a = move(b);
+    EXPECT_EQ(a, expected) << n;
+    b = a;
+    b.push_back('y');
+    EXPECT_EQ(b.size(), n + 1) << n;
+    EXPECT_EQ(a, expected) << n;
+    Vector<String> texts;
+    for (int i = 0; i < 20; ++i) texts.push_back(b);  // grown by moves
+    for (const String& s : texts) ASSERT_EQ(s, b) << n;
+  }
+}
+
 TEST(String, ConvertsToAndFromStandardStrings) {
   const std::string standard = "std";
   const String ours = standard;
