@@ -18,10 +18,14 @@
 
 namespace quarvel {
 
-// What std::move does, without the header that declares it.
+// What std::move and std::forward do, without the header that declares them.
 template <class T>
 constexpr std::remove_reference_t<T>&& move(T&& value) noexcept {
   return static_cast<std::remove_reference_t<T>&&>(value);
+}
+template <class T>
+constexpr T&& forward(std::remove_reference_t<T>& value) noexcept {
+  return static_cast<T&&>(value);
 }
 
 template <class T>
@@ -45,8 +49,11 @@ constexpr const T* array_end(const T (&array)[N]) {
 
 template <class A, class B>
 struct Pair {
-  A first;
-  B second;
+  Pair() = default;
+  Pair(A a, B b) : first(quarvel::move(a)), second(quarvel::move(b)) {}
+
+  A first{};
+  B second{};
 
   friend bool operator==(const Pair&, const Pair&) = default;
 };
@@ -328,6 +335,7 @@ class Vector {
   }
 
   size_t size() const { return size_; }
+  size_t capacity() const { return capacity_; }
   bool empty() const { return size_ == 0; }
   T* data() { return data_; }
   const T* data() const { return data_; }
@@ -350,10 +358,12 @@ class Vector {
   void reserve(size_t capacity) {
     if (capacity > capacity_) grow(capacity - size_);
   }
-  // Appends a default element and returns it.
-  T& emplace_back() {
+  // Appends an element built from `args` (none: a default one) and returns
+  // it; the arguments must not refer to elements of this vector.
+  template <class... Args>
+  T& emplace_back(Args&&... args) {
     if (size_ == capacity_) grow(1);
-    T* item = new (data_ + size_) T();
+    T* item = new (data_ + size_) T(quarvel::forward<Args>(args)...);
     ++size_;
     return *item;
   }

@@ -206,7 +206,9 @@ TEST(Vector, CopiesMovesAndDestroysEachElementOnce) {
   {
     Vector<Counted> v;
     for (int i = 0; i < 20; ++i) v.push_back(Counted("item"));
-    v.emplace_back().text = "made in place";
+    v.emplace_back().text = "made";
+    v.emplace_back("in place");
+    v.pop_back();
     v.insert(v.begin(), Counted("front"));
     EXPECT_EQ(Counted::live, 22);
     Vector<Counted> copy = v;
@@ -214,7 +216,7 @@ TEST(Vector, CopiesMovesAndDestroysEachElementOnce) {
     copy.pop_back();
     EXPECT_EQ(copy.size(), 21u);
     EXPECT_EQ(copy.front().text, "front");
-    EXPECT_EQ(v.back().text, "made in place");
+    EXPECT_EQ(v.back().text, "made");
     Vector<Counted> taken = move(v);
     EXPECT_TRUE(v.empty());  // NOLINT(bugprone-use-after-move): the moved-from state is defined
     EXPECT_EQ(Counted::live, 43);
