@@ -100,8 +100,10 @@ class TokenText {
   static constexpr size_t kInlineCapacity = 28;
   static constexpr size_t kShortCompare = 16;
 
-  // A text of at most kInlineCapacity bytes, given as a zero-padded buffer
-  // of kInlineCapacity bytes: it is taken in one copy of fixed size.
+  // A text of at most kInlineCapacity bytes at the start of a buffer that
+  // holds at least kInlineCapacity bytes (a word of a longer text, say): it
+  // is taken in one copy of fixed size. The bytes after the text come along
+  // unread.
   struct Padded {
     const char* bytes;
     size_t size;
@@ -268,6 +270,17 @@ struct Token {
         open_span(open_span),
         close_span(close_span),
         text(text) {}
+  // The same for a token without text (a punct or a group, its length set
+  // when it closes).
+  QUARVEL_INLINE Token(TokenKind kind, Delimiter delimiter, Spacing spacing, char punct, Span span, Span open_span,
+                       Span close_span)
+      : kind(kind),
+        delimiter(delimiter),
+        spacing(spacing),
+        punct(punct),
+        span(span),
+        open_span(open_span),
+        close_span(close_span) {}
 
   QUARVEL_INLINE bool is_ident() const { return kind == TokenKind::Ident; }
   QUARVEL_INLINE bool is_ident(std::string_view t) const { return kind == TokenKind::Ident && text == t; }
