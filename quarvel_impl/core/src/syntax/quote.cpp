@@ -115,14 +115,15 @@ QUARVEL_INLINE size_t push_open(TokenStream& out, Delimiter delimiter, Span span
 // text spells out in full, not followed by more of a word.
 QUARVEL_INLINE const char* fill_hole(TokenStream& out, std::initializer_list<Hole> holes, const char* name,
                                      const char* end, bool bounded) {
+  const auto left = static_cast<size_t>(end - name);
   for (const Hole& h : holes) {
     // The first letters differ for most holes a name is checked against.
-    if (h.name[0] != name[0]) continue;
-    size_t k = 1;
-    while (h.name[k] != '\0' && name + k != end && h.name[k] == name[k]) ++k;
-    if (h.name[k] == '\0' && (name + k == end || !continues_word(name[k]))) {
+    if (h.name[0] != name[0] || h.name_size > left) continue;
+    const char* name_end = name + h.name_size;
+    if ((name_end == end || !continues_word(*name_end)) &&
+        TokenText::same_bytes(std::string_view(h.name, h.name_size), std::string_view(name, h.name_size))) {
       h.emit(h, out);
-      return name + k;
+      return name_end;
     }
   }
   return word_end(name + 1, end, bounded);

@@ -144,6 +144,15 @@ class TokenText {
     return *this = std::move(copy);
   }
   TokenText& operator=(const char* s) { return *this = std::string_view(s); }
+  // Sets a text that is still empty, as a new token's is: nothing to release.
+  QUARVEL_INLINE void assign_fresh(std::string_view s) {
+    if (s.size() <= kInlineCapacity) {
+      size_ = static_cast<uint32_t>(s.size());
+      if (!s.empty()) std::memcpy(inline_, s.data(), s.size());
+    } else {
+      *this = s;
+    }
+  }
   QUARVEL_INLINE ~TokenText() { delete[] heap_; }
 
   QUARVEL_INLINE const char* data() const { return heap_ ? heap_ : inline_; }
@@ -167,9 +176,22 @@ class TokenText {
   operator std::string_view() const { return view(); }  // NOLINT: implicit by design
   operator std::string() const { return str(); }        // NOLINT: implicit by design
 
-  friend bool operator==(const TokenText& a, const TokenText& b) { return same_bytes(a.view(), b.view()); }
-  friend bool operator==(const TokenText& a, std::string_view b) { return same_bytes(a.view(), b); }
-  friend bool operator==(const TokenText& a, const char* b) { return same_bytes(a.view(), std::string_view(b)); }
+  // Texts of different lengths, most of those compared, differ without a call.
+  QUARVEL_INLINE friend bool operator==(const TokenText& a, const TokenText& b) {
+    return a.size_ == b.size_ && same_bytes(a.view(), b.view());
+  }
+  QUARVEL_INLINE friend bool operator==(const TokenText& a, std::string_view b) {
+    return a.size_ == b.size() && same_bytes(a.view(), b);
+  }
+  // Compared as it is read, without measuring `b` first: most comparisons
+  // end at the first byte.
+  friend bool operator==(const TokenText& a, const char* b) {
+    const char* x = a.data();
+    for (size_t i = 0; i < a.size_; ++i) {
+      if (b[i] == '\0' || x[i] != b[i]) return false;
+    }
+    return b[a.size_] == '\0';
+  }
   // Writes to any output stream (for test messages) without this header
   // pulling in the stream library.
   template <class Stream>
@@ -359,7 +381,7 @@ class TokenStream {
     Token& t = push_new();
     t.kind = TokenKind::Ident;
     t.span = span;
-    t.text = text;
+    t.text.assign_fresh(text);
   }
   void punct(char c, Spacing spacing, Span span) {
     Token& t = push_new();
@@ -382,7 +404,7 @@ class TokenStream {
     Token& t = push_new();
     t.kind = TokenKind::Literal;
     t.span = span;
-    t.text = text;
+    t.text.assign_fresh(text);
   }
   // Opens a group; returns the handle to pass to close_group.
   size_t open_group(Delimiter d, Span span) { return open_group(d, span, span, span); }
