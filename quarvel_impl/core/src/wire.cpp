@@ -1,6 +1,5 @@
 #include "wire.h"
 
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -9,6 +8,14 @@
 namespace quarvel {
 
 namespace {
+
+// Whether the machine stores words little-endian, as the buffers do: the
+// compilers the core is built with say so (MSVC only targets such machines).
+#if defined(_MSC_VER) || (defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+constexpr bool kLittleEndian = true;
+#else
+constexpr bool kLittleEndian = false;
+#endif
 
 // The record kind of a fresh token, by TokenKind.
 constexpr uint8_t kOutputKindOf[] = {kOutIdent, kOutPunct, kOutLiteral, kOutGroupOpen};
@@ -30,8 +37,7 @@ constexpr PunctChars make_punct_chars() {
 constexpr PunctChars kIsPunctChar = make_punct_chars();
 
 // Reads little-endian values from a byte buffer; every read is bounds-checked
-// and a failed read leaves the reader failed for good. Its steps are inlined:
-// the decoder runs them for every input token.
+// and a failed read leaves the reader failed for good.
 class Reader {
  public:
   Reader(const uint8_t* data, size_t len) : data_(data), len_(data ? len : 0) {}
@@ -40,14 +46,14 @@ class Reader {
   bool at_end() const { return pos_ == len_; }
   size_t remaining() const { return len_ - pos_; }
 
-  QUARVEL_INLINE uint8_t u8() {
+  uint8_t u8() {
     if (!need(1)) return 0;
     return data_[pos_++];
   }
-  QUARVEL_INLINE uint32_t u32() {
+  uint32_t u32() {
     if (!need(4)) return 0;
     uint32_t v = 0;
-    if constexpr (std::endian::native == std::endian::little) {
+    if constexpr (kLittleEndian) {
       std::memcpy(&v, data_ + pos_, 4);
     } else {
       v = static_cast<uint32_t>(data_[pos_]) | static_cast<uint32_t>(data_[pos_ + 1]) << 8 |
@@ -57,7 +63,7 @@ class Reader {
     return v;
   }
   // A u32 length followed by that many bytes of text.
-  QUARVEL_INLINE std::string_view text() {
+  std::string_view text() {
     uint32_t n = u32();
     if (!need(n)) return {};
     std::string_view s(reinterpret_cast<const char*>(data_ + pos_), n);
@@ -70,7 +76,7 @@ class Reader {
   }
 
  private:
-  QUARVEL_INLINE bool need(size_t n) {
+  bool need(size_t n) {
     if (failed_ || n > len_ - pos_) {
       failed_ = true;
       return false;
@@ -130,7 +136,7 @@ QUARVEL_INLINE uint8_t* put_u8(uint8_t* pos, uint8_t v) {
 
 // Little-endian: one store where the machine is, four byte stores elsewhere.
 QUARVEL_INLINE uint8_t* put_u32(uint8_t* pos, uint32_t v) {
-  if constexpr (std::endian::native == std::endian::little) {
+  if constexpr (kLittleEndian) {
     std::memcpy(pos, &v, 4);
   } else {
     pos[0] = static_cast<uint8_t>(v);

@@ -176,13 +176,12 @@ class TokenText {
   operator std::string_view() const { return view(); }  // NOLINT: implicit by design
   operator std::string() const { return str(); }        // NOLINT: implicit by design
 
-  // Texts of different lengths, most of those compared, differ without a call.
-  QUARVEL_INLINE friend bool operator==(const TokenText& a, const TokenText& b) {
+  // Texts of different lengths, most of those compared, differ without a
+  // call of the byte comparison.
+  friend bool operator==(const TokenText& a, const TokenText& b) {
     return a.size_ == b.size_ && same_bytes(a.view(), b.view());
   }
-  QUARVEL_INLINE friend bool operator==(const TokenText& a, std::string_view b) {
-    return a.size_ == b.size() && same_bytes(a.view(), b);
-  }
+  friend bool operator==(const TokenText& a, std::string_view b) { return a.size_ == b.size() && same_bytes(a.view(), b); }
   // Compared as it is read, without measuring `b` first: most comparisons
   // end at the first byte.
   friend bool operator==(const TokenText& a, const char* b) {
