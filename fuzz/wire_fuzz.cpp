@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz_common.h"
@@ -102,7 +103,9 @@ std::string output_records(const uint8_t* data, size_t len, size_t input_size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::optional<TokenStream> input = decode_input(data, size);
+  TokenStream decoded;
+  std::optional<TokenStream> input;
+  if (decode_input(data, size, decoded)) input = std::move(decoded);
   if (input) {
     const std::vector<uint8_t> again = encode_input(*input);
     if (again != std::vector<uint8_t>(data, data + size)) fuzz::require("decoded buffer encodes differently", "wire");

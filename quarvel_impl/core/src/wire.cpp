@@ -269,29 +269,28 @@ QUARVEL_INLINE uint8_t* put_fresh(uint8_t* pos, const Token& t) {
 
 }  // namespace
 
-std::optional<TokenStream> decode_input(const uint8_t* data, size_t len) {
+bool decode_input(const uint8_t* data, size_t len, TokenStream& ts) {
   Reader r(data, len);
   const uint32_t count = r.u32();
-  if (r.failed() || count > kMaxInputTokens) return std::nullopt;
+  if (r.failed() || count > kMaxInputTokens) return false;
   // Every token takes at least three bytes, so a larger count cannot be honest.
-  if (count > r.remaining() / 3) return std::nullopt;
+  if (count > r.remaining() / 3) return false;
 
-  TokenStream ts;
   ts.reserve(count);
   // The groups enclosing the next token.
   GroupEnds open_ends;
   for (uint32_t i = 0; i < count; ++i) {
     while (!open_ends.empty() && open_ends.innermost() == i) open_ends.pop();
-    if (!read_input_token(r, i, ts)) return std::nullopt;
+    if (!read_input_token(r, i, ts)) return false;
     const Token& t = ts[i];
     if (t.is_group()) {
       const auto limit = static_cast<uint32_t>(open_ends.empty() ? count : open_ends.innermost());
-      if (t.group_len > limit - i - 1) return std::nullopt;
+      if (t.group_len > limit - i - 1) return false;
       open_ends.push(i + 1 + t.group_len);
     }
   }
-  if (!r.at_end()) return std::nullopt;
-  return ts;
+  if (!r.at_end()) return false;
+  return true;
 }
 
 namespace {
