@@ -265,7 +265,8 @@ Status parse_error_attribute(Attrs& attrs, const TokenStream& ts, const Attribut
     return parse_transparent(attrs, ts, attribute, first, c);
   }
   // Anything else that the groups wrap, and the groups themselves, is refused.
-  if (!first.is_literal() || !string_literal_value(first.text)) {
+  std::string value;
+  if (!first.is_literal() || !string_literal_value(first.text, value)) {
     return CompileError::at(c.error_span(), "expected string literal or `transparent`");
   }
   c.advance();

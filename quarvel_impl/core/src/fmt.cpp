@@ -355,10 +355,10 @@ void resolve_field_shorthands(TokenStream& args, const std::vector<Field>& field
 
 void expand_shorthand(Display& display, const std::vector<Field>& fields) {
   resolve_field_shorthands(display.args, fields);
-  std::optional<std::string> value = string_literal_value(display.format.text);
-  if (!value) return;
+  std::string value;
+  if (!string_literal_value(display.format.text, value)) return;
   ShorthandRewrite rewrite(display, fields);
-  if (rewrite.run(*value)) rewrite.complete();
+  if (rewrite.run(value)) rewrite.complete();
 }
 
 FmtArguments explicit_named_args(Cursor& input) {

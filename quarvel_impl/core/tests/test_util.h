@@ -1,6 +1,7 @@
 // Shared helpers for the core's unit tests.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,9 +9,21 @@
 #include <gtest/gtest.h>
 
 #include "syntax/lexer.h"
+#include "syntax/literal.h"
 #include "syntax/parser.h"
 #include "syntax/printer.h"
 #include "syntax/token.h"
+
+namespace quarvel {
+
+// A string literal's value as an optional, for expectations.
+inline std::optional<std::string> string_literal_value(std::string_view text) {
+  std::string value;
+  if (!string_literal_value(text, value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace quarvel
 
 namespace quarvel::testing {
 

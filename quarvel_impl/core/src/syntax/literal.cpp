@@ -278,16 +278,10 @@ std::string string_literal(std::string_view value) {
   return out;
 }
 
-std::optional<std::string> string_literal_value(std::string_view text) {
-  std::string value;
-  bool read = false;
-  if (!text.empty() && text[0] == '"') {
-    read = read_quoted_string(text, value);
-  } else if (text.size() >= 2 && text[0] == 'r' && (text[1] == '"' || text[1] == '#')) {
-    read = read_raw_string(text, value);
-  }
-  if (!read) return std::nullopt;
-  return value;
+bool string_literal_value(std::string_view text, std::string& value) {
+  if (!text.empty() && text[0] == '"') return read_quoted_string(text, value);
+  if (text.size() >= 2 && text[0] == 'r' && (text[1] == '"' || text[1] == '#')) return read_raw_string(text, value);
+  return false;
 }
 
 std::optional<IntLiteral> int_literal(std::string_view text) {

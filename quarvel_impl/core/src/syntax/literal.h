@@ -14,10 +14,11 @@ namespace quarvel {
 // that the compiler always accepts the text.
 std::string string_literal(std::string_view value);
 
-// The value of a string literal (`"..."` or `r#"..."#`, with an optional
-// suffix), escapes resolved; nullopt for any other literal (byte, C string,
-// character, number) or malformed text.
-std::optional<std::string> string_literal_value(std::string_view text);
+// Appends the value of a string literal (`"..."` or `r#"..."#`, with an
+// optional suffix), escapes resolved, to `value`; false for any other literal
+// (byte, C string, character, number) or malformed text. A plain result: an
+// optional string would cost the core its code for these few uses.
+bool string_literal_value(std::string_view text, std::string& value);
 
 // An integer literal split into its value and suffix.
 struct IntLiteral {
