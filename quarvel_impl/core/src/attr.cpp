@@ -38,9 +38,9 @@ bool begins_expr_after(const Token& t) {
 
 // The value of an unsuffixed integer that fits 32 bits.
 bool small_position(std::string_view text, uint32_t& position) {
-  std::optional<IntLiteral> lit = int_literal(text);
-  if (!lit || !lit->suffix.empty() || !lit->value || *lit->value > UINT32_MAX) return false;
-  position = static_cast<uint32_t>(*lit->value);
+  IntLiteral lit;
+  if (!int_literal(text, lit) || !lit.suffix.empty() || !lit.value || *lit.value > UINT32_MAX) return false;
+  position = static_cast<uint32_t>(*lit.value);
   return true;
 }
 
@@ -84,9 +84,9 @@ Status rewrite_shorthand(const Token* next, TokenStream& out, bool& rewritten) {
     return Status::success();
   }
   if (!next->is_literal()) return Status::success();
-  if (std::optional<IntLiteral> value = int_literal(next->text)) {
+  if (IntLiteral value; int_literal(next->text, value)) {
     rewritten = true;
-    return rewrite_integer_shorthand(*next, *value, out);
+    return rewrite_integer_shorthand(*next, value, out);
   }
   if (is_float_literal(next->text)) rewritten = rewrite_float_shorthand(*next, out);
   return Status::success();

@@ -23,6 +23,13 @@ inline std::optional<std::string> string_literal_value(std::string_view text) {
   return value;
 }
 
+// An integer literal as an optional, for expectations.
+inline std::optional<IntLiteral> int_literal(std::string_view text) {
+  IntLiteral result;
+  if (!int_literal(text, result)) return std::nullopt;
+  return result;
+}
+
 }  // namespace quarvel
 
 namespace quarvel::testing {

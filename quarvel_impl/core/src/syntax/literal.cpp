@@ -284,17 +284,16 @@ bool string_literal_value(std::string_view text, std::string& value) {
   return false;
 }
 
-std::optional<IntLiteral> int_literal(std::string_view text) {
+bool int_literal(std::string_view text, IntLiteral& result) {
   const uint64_t base = radix_of(text);
-  if (base == 0) return std::nullopt;
+  if (base == 0) return false;
   const size_t i = base == 10 ? 0 : 2;  // past the prefix
   size_t end = scan_digits(text, i, base == 16);
   std::string_view suffix = text.substr(end);
   if (base == 10 && !suffix.empty() && (suffix[0] == '.' || suffix[0] == 'e' || suffix[0] == 'E')) {
-    return std::nullopt;
+    return false;
   }
-  if (!is_suffix(suffix) || (base == 10 && is_float_suffix(suffix))) return std::nullopt;
-  IntLiteral result;
+  if (!is_suffix(suffix) || (base == 10 && is_float_suffix(suffix))) return false;
   result.suffix.append(suffix.data(), suffix.size());
   uint64_t value = 0;
   bool fits = true;
@@ -302,14 +301,14 @@ std::optional<IntLiteral> int_literal(std::string_view text) {
   for (size_t j = i; j < end; ++j) {
     if (text[j] == '_') continue;
     auto digit = static_cast<uint64_t>(hex_value(text[j]));
-    if (digit >= base) return std::nullopt;
+    if (digit >= base) return false;
     ++digits;
     if (value > (UINT64_MAX - digit) / base) fits = false;
     if (fits) value = value * base + digit;
   }
-  if (digits == 0) return std::nullopt;
+  if (digits == 0) return false;
   if (fits) result.value = value;
-  return result;
+  return true;
 }
 
 bool is_float_literal(std::string_view text) {

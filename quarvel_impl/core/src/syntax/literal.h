@@ -28,8 +28,9 @@ struct IntLiteral {
 };
 
 // Reads an integer literal (`12`, `1_000`, `0x1F`, `0o7`, `0b1`, with an
-// optional suffix such as `u8`); nullopt when the text is not one.
-std::optional<IntLiteral> int_literal(std::string_view text);
+// optional suffix such as `u8`) into `result`, a fresh record; false when the
+// text is not one.
+bool int_literal(std::string_view text, IntLiteral& result);
 
 // True when the text is a floating-point literal (`1.5`, `1e5`, `1.0f32`).
 bool is_float_literal(std::string_view text);
