@@ -24,8 +24,8 @@ class StringSet {
   bool insert(std::string_view s);
   bool contains(std::string_view s) const;
 
-  bool empty() const { return ends_.empty(); }
-  size_t size() const { return ends_.size(); }
+  bool empty() const { return spans_.empty(); }
+  size_t size() const { return spans_.size() / 2; }
   // The i-th item in sorted order.
   std::string_view operator[](size_t i) const;
 
@@ -53,9 +53,11 @@ class StringSet {
   // The index (in sorted order) of the first item not less than `s`.
   size_t lower_bound(std::string_view s) const;
 
-  std::string bytes_;             // the items one after another, in insertion order
-  std::vector<uint32_t> ends_;    // where each item ends in bytes_, in insertion order
-  std::vector<uint32_t> sorted_;  // indices into ends_, in the items' sorted order
+  // Room for the items of the usual set, taken at its first insert.
+  static constexpr size_t kUsualItems = 8;
+
+  std::string bytes_;            // the items one after another, in insertion order
+  std::vector<uint32_t> spans_;  // each item's begin and end in bytes_, in the items' sorted order
 };
 
 }  // namespace quarvel

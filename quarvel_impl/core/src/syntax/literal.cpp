@@ -176,11 +176,22 @@ size_t read_escape(std::string_view text, size_t i, std::string& out) {
   }
 }
 
-// True for the bytes that end a run a quoted string's body takes as it is:
-// the closing quote, a backslash, a carriage return, a non-ASCII byte.
-QUARVEL_INLINE bool ends_plain_run(unsigned char byte) {
-  return byte == '"' || byte == '\\' || byte == '\r' || byte >= 0x80;
+// The bytes that end a run a quoted string's body takes as it is: the
+// closing quote, a backslash, a carriage return, a non-ASCII byte. A table,
+// looked up for every byte of every string literal read.
+struct PlainRunEnds {
+  bool of[256];
+};
+
+constexpr PlainRunEnds make_plain_run_ends() {
+  PlainRunEnds ends{};
+  for (int byte = 0; byte < 256; ++byte) ends.of[byte] = byte == '"' || byte == '\\' || byte == '\r' || byte >= 0x80;
+  return ends;
 }
+
+constexpr PlainRunEnds kPlainRunEnds = make_plain_run_ends();
+
+QUARVEL_INLINE bool ends_plain_run(unsigned char byte) { return kPlainRunEnds.of[byte]; }
 
 // Reads the body of a quoted string into `value` and checks its suffix,
 // validating the UTF-8 as it goes (escapes are ASCII, the suffix is checked

@@ -110,6 +110,26 @@ QUARVEL_INLINE size_t push_open(TokenStream& out, Delimiter delimiter, Span span
   return out.size() - 1;
 }
 
+// Whether the `size` bytes at `a` and at `b` are the same. Names of four to
+// sixteen bytes, nearly all hole names, are compared as two words that
+// overlap, of four bytes or of eight.
+template <class Word>
+QUARVEL_INLINE bool same_words(const char* a, const char* b, size_t size) {
+  Word x[2];
+  Word y[2];
+  std::memcpy(&x[0], a, sizeof(Word));
+  std::memcpy(&y[0], b, sizeof(Word));
+  std::memcpy(&x[1], a + size - sizeof(Word), sizeof(Word));
+  std::memcpy(&y[1], b + size - sizeof(Word), sizeof(Word));
+  return x[0] == y[0] && x[1] == y[1];
+}
+
+QUARVEL_INLINE bool same_name(const char* a, const char* b, size_t size) {
+  if (size >= 8 && size <= 16) return same_words<uint64_t>(a, b, size);
+  if (size >= 4 && size < 8) return same_words<uint32_t>(a, b, size);
+  return TokenText::same_bytes(std::string_view(a, size), std::string_view(b, size));
+}
+
 // Writes the value of the hole whose name starts at `name`, if one is
 // given, and returns the end of the name. A hole is the one whose name the
 // text spells out in full, not followed by more of a word.
@@ -120,8 +140,7 @@ QUARVEL_INLINE const char* fill_hole(TokenStream& out, std::initializer_list<Hol
     // The first letters differ for most holes a name is checked against.
     if (h.name[0] != name[0] || h.name_size > left) continue;
     const char* name_end = name + h.name_size;
-    if ((name_end == end || !continues_word(*name_end)) &&
-        TokenText::same_bytes(std::string_view(h.name, h.name_size), std::string_view(name, h.name_size))) {
+    if ((name_end == end || !continues_word(*name_end)) && same_name(h.name, name, h.name_size)) {
       h.emit(h, out);
       return name_end;
     }

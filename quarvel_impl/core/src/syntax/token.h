@@ -428,6 +428,11 @@ class TokenStream {
   void append_tree(const TokenStream& from, uint32_t i);
 
  private:
+  // The room a stream takes when it first grows: most streams the derive
+  // builds (arguments, bounds, generics, arms) hold a few tokens to a few
+  // dozen, and starting there spares them the first reallocations.
+  static constexpr size_t kFirstCapacity = 16;
+
   void grow(size_t more);
   void reallocate(size_t capacity);
   void push_after_growing(const Token& t);
