@@ -38,7 +38,7 @@ bool StringSet::insert(std::string_view s) {
     spans_.reserve(spans_.empty() ? 2 * kUsualItems : 2 * spans_.capacity());
   }
   const auto where = spans_.begin() + static_cast<std::ptrdiff_t>(2 * at);
-  spans_.insert(spans_.insert(where, static_cast<uint32_t>(bytes_.size())), begin);
+  spans_.insert(spans_.insert(where, static_cast<uint32_t>(bytes_.size())), uint32_t{begin});
   return true;
 }
 

@@ -110,24 +110,17 @@ QUARVEL_INLINE size_t push_open(TokenStream& out, Delimiter delimiter, Span span
   return out.size() - 1;
 }
 
-// Whether the `size` bytes at `a` and at `b` are the same. Names of four to
-// sixteen bytes, nearly all hole names, are compared as two words that
-// overlap, of four bytes or of eight.
-template <class Word>
-QUARVEL_INLINE bool same_words(const char* a, const char* b, size_t size) {
-  Word x[2];
-  Word y[2];
-  std::memcpy(&x[0], a, sizeof(Word));
-  std::memcpy(&y[0], b, sizeof(Word));
-  std::memcpy(&x[1], a + size - sizeof(Word), sizeof(Word));
-  std::memcpy(&y[1], b + size - sizeof(Word), sizeof(Word));
-  return x[0] == y[0] && x[1] == y[1];
-}
-
+// Whether the `size` bytes at `a` and at `b` are the same. Names of eight to
+// sixteen bytes, most hole names, are compared as two words that overlap.
 QUARVEL_INLINE bool same_name(const char* a, const char* b, size_t size) {
-  if (size >= 8 && size <= 16) return same_words<uint64_t>(a, b, size);
-  if (size >= 4 && size < 8) return same_words<uint32_t>(a, b, size);
-  return TokenText::same_bytes(std::string_view(a, size), std::string_view(b, size));
+  if (size < 8 || size > 16) return TokenText::same_bytes(std::string_view(a, size), std::string_view(b, size));
+  uint64_t x[2];
+  uint64_t y[2];
+  std::memcpy(&x[0], a, 8);
+  std::memcpy(&y[0], b, 8);
+  std::memcpy(&x[1], a + size - 8, 8);
+  std::memcpy(&y[1], b + size - 8, 8);
+  return x[0] == y[0] && x[1] == y[1];
 }
 
 // Writes the value of the hole whose name starts at `name`, if one is
