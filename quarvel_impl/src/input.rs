@@ -7,122 +7,143 @@
 //!   2 Literal: u32 length, text
 //!   3 Group:   u8 delimiter (0 paren, 1 brace, 2 bracket, 3 none),
 //!              u32 number of tokens inside
+//!
+//! Like `output`, this runs unoptimised: the buffer is written by index
+//! into bytes that are already there (grown ahead of each token), which takes
+//! no call per byte, and token texts are formatted into one reused `String`,
+//! whose `fmt::Write` is the standard library's optimised one.
 
-use std::fmt::{self, Display, Write as _};
+use std::fmt::Write as _;
 
-use proc_macro::{token_stream, Delimiter, Spacing, Span, TokenStream, TokenTree};
+use proc_macro::{token_stream, Delimiter, Spacing, TokenStream, TokenTree};
 
 pub(crate) struct Flattened {
     pub(crate) bytes: Vec<u8>,
     /// Every token tree of the input, indexed like the buffer's tokens, so
-    /// that output records can reuse them.
+    /// that output records can reuse them and name their spans.
     pub(crate) trees: Vec<TokenTree>,
-    /// The spans that output span handles name: the call site at 0, then
-    /// three per input token (a group's whole, opening and closing span; a
-    /// leaf's own span three times), so that a handle is a plain index.
-    pub(crate) spans: Vec<Span>,
 }
 
-/// A group being walked: its contents and where its length is patched in.
-struct OpenGroup {
+/// An enclosing group of the one being walked: the rest of its contents and
+/// where the length of the inner group is patched in.
+struct Parent {
     contents: token_stream::IntoIter,
     tree_index: usize,
     length_at: usize,
 }
 
-pub(crate) fn flatten(input: TokenStream, call_site: Span) -> Result<Flattened, String> {
-    let mut bytes = Vec::with_capacity(1024);
+/// The most bytes a token takes besides its text (a group: kind, delimiter,
+/// u32 length).
+const MAX_FIXED: usize = 6;
+
+/// Stores `$value` as a little-endian u32 in the four bytes of `$out` (see
+/// `le_u32!` in `output` for why a macro).
+macro_rules! write_u32 {
+    ($out:expr, $value:expr) => {
+        let out: &mut [u8] = $out;
+        let value: u32 = $value;
+        out[0] = value as u8;
+        out[1] = (value >> 8) as u8;
+        out[2] = (value >> 16) as u8;
+        out[3] = (value >> 24) as u8;
+    };
+}
+
+#[allow(clippy::cast_possible_truncation)] // bytes of a u32 in write_u32!, an ASCII char
+pub(crate) fn flatten(input: TokenStream) -> Result<Flattened, String> {
+    let mut bytes = vec![0; 1024];
+    // Bytes written so far, the count first.
+    let mut len = 4;
     let mut trees = Vec::with_capacity(128);
-    let mut spans = Vec::with_capacity(385);
-    spans.push(call_site);
-    bytes.extend_from_slice(&[0; 4]);
-    let mut top = input.into_iter();
+    // The text of the current ident or literal.
+    let mut text = String::with_capacity(64);
     // Walked with an explicit stack: nesting depth is the user's to choose.
-    let mut stack: Vec<OpenGroup> = Vec::new();
+    let mut contents = input.into_iter();
+    let mut parents: Vec<Parent> = Vec::new();
     loop {
-        let next = match stack.last_mut() {
-            Some(group) => group.contents.next(),
-            None => top.next(),
+        let Some(tree) = contents.next() else {
+            let Some(parent) = parents.pop() else { break };
+            let inner = count_u32(trees.len() - parent.tree_index - 1)?;
+            write_u32!(&mut bytes[parent.length_at..parent.length_at + 4], inner);
+            contents = parent.contents;
+            continue;
         };
-        let Some(tree) = next else {
-            match stack.pop() {
-                Some(group) => {
-                    let inner = trees.len() - group.tree_index - 1;
-                    patch_u32(&mut bytes, group.length_at, count_u32(inner)?);
-                    continue;
-                }
-                None => break,
+        if bytes.len() - len < MAX_FIXED {
+            grow(&mut bytes, len + MAX_FIXED);
+        }
+        // Indexing a slice takes no call, indexing the Vec does.
+        let out = &mut bytes[len..len + MAX_FIXED];
+        match &tree {
+            TokenTree::Group(group) => {
+                out[0] = 3;
+                out[1] = delimiter_code(group.delimiter());
+                // The length is patched in when the group's walk ends.
+                let outer = std::mem::replace(&mut contents, group.stream().into_iter());
+                parents.push(Parent {
+                    contents: outer,
+                    tree_index: trees.len(),
+                    length_at: len + 2,
+                });
+                len += 6;
             }
-        };
-        if let TokenTree::Group(group) = &tree {
-            spans.extend([group.span(), group.span_open(), group.span_close()]);
-            bytes.push(3);
-            bytes.push(delimiter_code(group.delimiter()));
-            let length_at = bytes.len();
-            bytes.extend_from_slice(&[0; 4]);
-            stack.push(OpenGroup {
-                contents: group.stream().into_iter(),
-                tree_index: trees.len(),
-                length_at,
-            });
-        } else {
-            let span = tree.span();
-            spans.extend([span, span, span]);
-            write_leaf(&mut bytes, &tree);
+            TokenTree::Punct(punct) => {
+                out[0] = 1;
+                // Punctuation characters are ASCII; anything else is refused by the core.
+                let ch = punct.as_char() as u32;
+                out[1] = if ch < 0x80 { ch as u8 } else { 0 };
+                out[2] = u8::from(matches!(punct.spacing(), Spacing::Joint));
+                len += 3;
+            }
+            TokenTree::Ident(ident) => {
+                text.clear();
+                // Writing into a String cannot fail.
+                let _ = write!(text, "{ident}");
+                len = put_text(&mut bytes, len, 0, &text);
+            }
+            TokenTree::Literal(literal) => {
+                text.clear();
+                let _ = write!(text, "{literal}");
+                len = put_text(&mut bytes, len, 2, &text);
+            }
         }
         trees.push(tree);
     }
-    patch_u32(&mut bytes, 0, count_u32(trees.len())?);
-    Ok(Flattened {
-        bytes,
-        trees,
-        spans,
-    })
+    let count = count_u32(trees.len())?;
+    write_u32!(&mut bytes[..4], count);
+    bytes.truncate(len);
+    Ok(Flattened { bytes, trees })
 }
 
-fn write_leaf(bytes: &mut Vec<u8>, tree: &TokenTree) {
-    match tree {
-        TokenTree::Ident(ident) => {
-            bytes.push(0);
-            write_text(bytes, ident);
-        }
-        TokenTree::Punct(punct) => {
-            bytes.push(1);
-            // Punctuation characters are ASCII; anything else is refused by the core.
-            bytes.push(u8::try_from(u32::from(punct.as_char())).unwrap_or(0));
-            bytes.push(u8::from(punct.spacing() == Spacing::Joint));
-        }
-        TokenTree::Literal(literal) => {
-            bytes.push(2);
-            write_text(bytes, literal);
-        }
-        TokenTree::Group(_) => unreachable!("groups are written by flatten"),
+/// Writes a token's kind, the u32 length of its text and the text at `at`;
+/// returns where the next token goes.
+#[allow(clippy::cast_possible_truncation)] // bytes of a u32 in write_u32!
+fn put_text(bytes: &mut Vec<u8>, at: usize, kind: u8, text: &str) -> usize {
+    let n = text.len();
+    let end = at + 5 + n;
+    if bytes.len() < end {
+        grow(bytes, end);
     }
-}
-
-/// The buffer as a `fmt::Write` target, so that a token's text is formatted
-/// straight into it. (`io::Write` for `Vec<u8>` would do the same but brings
-/// `io::Error` and its handling into this crate's compile.)
-struct Sink<'a>(&'a mut Vec<u8>);
-
-impl fmt::Write for Sink<'_> {
-    fn write_str(&mut self, text: &str) -> fmt::Result {
-        self.0.extend_from_slice(text.as_bytes());
-        Ok(())
-    }
-}
-
-/// Writes a token's text after a u32 length, formatting it straight into the
-/// buffer (no temporary string per token).
-fn write_text(bytes: &mut Vec<u8>, token: &dyn Display) {
-    let length_at = bytes.len();
-    bytes.extend_from_slice(&[0; 4]);
-    // Writing into a Vec<u8> cannot fail.
-    let _ = write!(Sink(bytes), "{token}");
+    let out = &mut bytes[at..end];
+    out[0] = kind;
     // A token's text is far below 4 GiB; saturating keeps the buffer honest
     // (the core then rejects it) instead of wrapping.
-    let len = u32::try_from(bytes.len() - length_at - 4).unwrap_or(u32::MAX);
-    patch_u32(bytes, length_at, len);
+    let n32 = if n > u32::MAX as usize {
+        u32::MAX
+    } else {
+        n as u32
+    };
+    write_u32!(&mut out[1..5], n32);
+    out[5..].copy_from_slice(text.as_bytes());
+    end
+}
+
+/// Makes the buffer at least `needed` bytes long, doubling it at least. A new
+/// zeroed buffer and one copy: `Vec::resize` writes byte by byte at opt-level 0.
+fn grow(bytes: &mut Vec<u8>, needed: usize) {
+    let old = bytes.len();
+    let mut bigger = vec![0; if needed > 2 * old { needed } else { 2 * old }];
+    bigger[..old].copy_from_slice(bytes);
+    *bytes = bigger;
 }
 
 fn delimiter_code(delimiter: Delimiter) -> u8 {
@@ -134,10 +155,11 @@ fn delimiter_code(delimiter: Delimiter) -> u8 {
     }
 }
 
+#[allow(clippy::cast_possible_truncation)] // checked against u32::MAX first
 fn count_u32(n: usize) -> Result<u32, String> {
-    u32::try_from(n).map_err(|_| "the input has too many tokens".to_owned())
-}
-
-fn patch_u32(bytes: &mut [u8], at: usize, value: u32) {
-    bytes[at..at + 4].copy_from_slice(&value.to_le_bytes());
+    if n > u32::MAX as usize {
+        Err("the input has too many tokens".to_owned())
+    } else {
+        Ok(n as u32)
+    }
 }

@@ -43,9 +43,9 @@ pub fn derive_error(input: TokenStream) -> TokenStream {
 }
 
 fn expand(tokens: TokenStream, call_site: Span) -> Result<TokenStream, String> {
-    let flat = input::flatten(tokens, call_site)?;
+    let flat = input::flatten(tokens)?;
     let out = call_core(&flat.bytes)?;
-    output::rebuild(out.bytes(), &flat.trees, &flat.spans)
+    output::rebuild(out.bytes(), &flat.trees, call_site)
 }
 
 /// The expander's output buffer, released when dropped.

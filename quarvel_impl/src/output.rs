@@ -10,9 +10,17 @@
 //! 5 InputTree:  u32 input index, u32 span (0xFFFFFFFF keeps the tree's own)
 //! ```
 //! A span is a handle: 0 is the call site, otherwise input index * 3 + 1 +
-//! part, where part 0, 1, 2 is a group's whole, opening or closing span; bit
-//! 31 set asks for that location alone (see `LOCATION_ONLY`), bit 30 for that
-//! location with names resolved at the mixed site (`MIXED_SITE`).
+//! part, where part 0, 1, 2 is a group's whole, opening or closing span (a
+//! leaf has its own span for all three); bit 31 set asks for that location
+//! alone (see `LOCATION_ONLY`), bit 30 for that location with names resolved
+//! at the mixed site (`MIXED_SITE`).
+//!
+//! This code runs unoptimised (cargo builds proc-macros at opt-level 0), where
+//! every function call, trait conversion, `?` and iterator adapter is a real
+//! call while slice patterns and arithmetic on locals are not. The loop in
+//! `rebuild` is therefore written with slice patterns and macros, the common
+//! call-site span takes no call, and the trees of all open groups share one
+//! vector.
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
@@ -26,206 +34,267 @@ const LOCATION_ONLY: u32 = 0x8000_0000;
 const MIXED_SITE: u32 = 0x4000_0000;
 const TRUNCATED: &str = "the output buffer is truncated";
 
-/// A fresh group being filled.
-struct Building {
-    delimiter: Delimiter,
-    span: Span,
-    trees: Vec<TokenTree>,
+/// The little-endian u32 of four bytes bound by a slice pattern. A macro
+/// rather than a function: a call costs more than the read at opt-level 0.
+macro_rules! le_u32 {
+    ($b0:expr, $b1:expr, $b2:expr, $b3:expr) => {
+        (*$b0 as u32) | (*$b1 as u32) << 8 | (*$b2 as u32) << 16 | (*$b3 as u32) << 24
+    };
 }
 
-/// Builds the output in one pass over the records. This code runs unoptimised
-/// (cargo builds proc-macros at opt-level 0), where every small call and
-/// every generic slice helper costs, so each record checks its fixed-size
-/// header once and then reads it with plain indexing.
+/// A fresh group whose trees are being collected: they are the trees from
+/// `start` on in the shared vector.
+struct OpenGroup {
+    delimiter: Delimiter,
+    span: Span,
+    start: usize,
+}
+
+/// Builds the output in one pass over the records. `input` holds the input's
+/// token trees in pre-order, which `InputTree` records clone and span handles
+/// name; `call_site` is the span of handle 0.
+///
+/// Each record is matched with one slice pattern, which checks its length
+/// once and binds its fields and the rest of the buffer without a bounds
+/// check or a call per byte.
+#[allow(clippy::cast_lossless)] // `as` casts in le_u32!: no call, unlike u32::from
 pub(crate) fn rebuild(
     bytes: &[u8],
     input: &[TokenTree],
-    spans: &[Span],
+    call_site: Span,
 ) -> Result<TokenStream, String> {
-    let mut root: Vec<TokenTree> = Vec::with_capacity(16);
-    let mut stack: Vec<Building> = Vec::new();
-    let mut pos = 0;
-    while pos < bytes.len() {
-        let kind = bytes[pos];
-        let header = match kind {
-            0 | 2 | 5 => 9,
-            1 => 7,
-            3 => 6,
-            4 => 1,
-            other => return Err(format!("bad output record kind {other}")),
-        };
-        if bytes.len() - pos < header {
-            return Err(TRUNCATED.to_owned());
-        }
-        // Every record but a group close starts with a u32 after its kind.
-        let first = if header > 1 {
-            le_u32(bytes, pos + 1)
-        } else {
-            0
-        };
-        let tree = match kind {
-            0 => {
-                let text = token_text(bytes, pos + 5)?;
-                pos += header + text.len();
-                TokenTree::Ident(make_ident(text, span_at(spans, first)?)?)
+    // The span that a record's handle names; handle 0, the call site, is
+    // most of them and takes no call.
+    macro_rules! span {
+        ($b0:expr, $b1:expr, $b2:expr, $b3:expr) => {
+            match le_u32!($b0, $b1, $b2, $b3) {
+                0 => call_site,
+                handle => span_at(input, call_site, handle)?,
             }
-            1 => {
-                let (ch, spacing) = (bytes[pos + 5], bytes[pos + 6]);
-                pos += header;
+        };
+    }
+    // The trees of the root and of every open group, innermost group last.
+    let mut trees: Vec<TokenTree> = Vec::with_capacity(64);
+    let mut open: Vec<OpenGroup> = Vec::with_capacity(8);
+    let mut rest = bytes;
+    loop {
+        let tree = match rest {
+            [] => break,
+            [0 | 2, s0, s1, s2, s3, n0, n1, n2, n3, tail @ ..] => {
+                let len = le_u32!(n0, n1, n2, n3) as usize;
+                if tail.len() < len {
+                    return Err(TRUNCATED.to_owned());
+                }
+                // Two range indexes: far cheaper than `split_at` at opt-level 0.
+                let (text, after) = (&tail[..len], &tail[len..]);
+                let Ok(text) = std::str::from_utf8(text) else {
+                    return Err("a token text in the output is not UTF-8".to_owned());
+                };
+                let span = span!(s0, s1, s2, s3);
+                let is_ident = rest[0] == 0;
+                rest = after;
+                if is_ident {
+                    if len == 0 {
+                        return Err("an empty identifier in the output".to_owned());
+                    }
+                    TokenTree::Ident(make_ident(text, span))
+                } else {
+                    TokenTree::Literal(make_literal(text, span)?)
+                }
+            }
+            [1, s0, s1, s2, s3, ch, spacing, tail @ ..] => {
+                rest = tail;
                 let spacing = match spacing {
                     0 => Spacing::Alone,
                     1 => Spacing::Joint,
                     other => return Err(format!("bad punct spacing {other}")),
                 };
-                if !is_punct_char(ch) {
+                if *ch >= 0x80 || !IS_PUNCT[*ch as usize] {
                     return Err(format!("bad punct character {ch}"));
                 }
-                let mut punct = Punct::new(char::from(ch), spacing);
-                punct.set_span(span_at(spans, first)?);
+                let mut punct = Punct::new(*ch as char, spacing);
+                punct.set_span(span!(s0, s1, s2, s3));
                 TokenTree::Punct(punct)
             }
-            2 => {
-                let text = token_text(bytes, pos + 5)?;
-                pos += header + text.len();
-                let mut literal: Literal = text
-                    .parse()
-                    .map_err(|_| format!("the literal `{text}` does not parse"))?;
-                literal.set_span(span_at(spans, first)?);
-                TokenTree::Literal(literal)
-            }
-            3 => {
-                let delimiter = match bytes[pos + 5] {
+            [3, s0, s1, s2, s3, delimiter, tail @ ..] => {
+                rest = tail;
+                let delimiter = match delimiter {
                     0 => Delimiter::Parenthesis,
                     1 => Delimiter::Brace,
                     2 => Delimiter::Bracket,
                     3 => Delimiter::None,
                     other => return Err(format!("bad delimiter {other}")),
                 };
-                pos += header;
-                stack.push(Building {
+                open.push(OpenGroup {
                     delimiter,
-                    span: span_at(spans, first)?,
-                    trees: Vec::with_capacity(8),
+                    span: span!(s0, s1, s2, s3),
+                    start: trees.len(),
                 });
                 continue;
             }
-            4 => {
-                pos += header;
-                let building = stack.pop().ok_or("unbalanced group close in the output")?;
-                let mut group =
-                    Group::new(building.delimiter, building.trees.into_iter().collect());
-                group.set_span(building.span);
-                TokenTree::Group(group)
+            [4, tail @ ..] => {
+                rest = tail;
+                let Some(group) = open.pop() else {
+                    return Err("unbalanced group close in the output".to_owned());
+                };
+                // The group's trees are the tail of the shared vector. (Split
+                // off rather than drained: as cheap to run, and no `Drain` to
+                // compile besides the `IntoIter` that the root needs anyway.)
+                let stream: TokenStream = trees.split_off(group.start).into_iter().collect();
+                let mut tree = Group::new(group.delimiter, stream);
+                tree.set_span(group.span);
+                TokenTree::Group(tree)
             }
-            _ => {
-                let handle = le_u32(bytes, pos + 5);
-                pos += header;
-                let index = first as usize;
+            [5, i0, i1, i2, i3, s0, s1, s2, s3, tail @ ..] => {
+                rest = tail;
+                let index = le_u32!(i0, i1, i2, i3) as usize;
                 if index >= input.len() {
                     return Err(format!("input tree {index} is out of range"));
                 }
                 let mut tree = input[index].clone();
-                respan_clone(&mut tree, handle, spans)?;
+                let handle = le_u32!(s0, s1, s2, s3);
+                if handle != KEEP_SPAN {
+                    respan_clone(&mut tree, handle, input, call_site)?;
+                }
                 tree
             }
+            [0..=5, ..] => return Err(TRUNCATED.to_owned()),
+            [other, ..] => return Err(format!("bad output record kind {other}")),
         };
-        match stack.last_mut() {
-            Some(building) => building.trees.push(tree),
-            None => root.push(tree),
-        }
+        trees.push(tree);
     }
-    if !stack.is_empty() {
+    if !open.is_empty() {
         return Err("unclosed group in the output".to_owned());
     }
-    Ok(root.into_iter().collect())
+    Ok(trees.into_iter().collect())
 }
 
-/// Gives a cloned input tree the span that its record asks for: its own
-/// (`KEEP_SPAN`), another one, or another location with its own resolution
-/// (`LOCATION_ONLY`).
-fn respan_clone(tree: &mut TokenTree, handle: u32, spans: &[Span]) -> Result<(), String> {
-    if handle == KEEP_SPAN {
-        return Ok(());
-    }
+/// Gives a cloned input tree the span that its record asks for: another one,
+/// or another location with the tree's own resolution (`LOCATION_ONLY`).
+fn respan_clone(
+    tree: &mut TokenTree,
+    handle: u32,
+    input: &[TokenTree],
+    call_site: Span,
+) -> Result<(), String> {
     let span = if handle & LOCATION_ONLY == 0 {
-        span_at(spans, handle)?
+        span_at(input, call_site, handle)?
     } else {
         tree.span()
-            .located_at(span_at(spans, handle & !LOCATION_ONLY)?)
+            .located_at(span_at(input, call_site, handle & !LOCATION_ONLY)?)
     };
     tree.set_span(span);
     Ok(())
 }
 
-/// The little-endian u32 at `at`; the caller has checked that it is there.
-fn le_u32(bytes: &[u8], at: usize) -> u32 {
-    u32::from(bytes[at])
-        | u32::from(bytes[at + 1]) << 8
-        | u32::from(bytes[at + 2]) << 16
-        | u32::from(bytes[at + 3]) << 24
-}
-
-/// The text whose u32 length is at `at` and whose bytes follow it.
-fn token_text(bytes: &[u8], at: usize) -> Result<&str, String> {
-    let len = le_u32(bytes, at) as usize;
-    let start = at + 4;
-    if bytes.len() - start < len {
-        return Err(TRUNCATED.to_owned());
-    }
-    std::str::from_utf8(&bytes[start..start + len])
-        .map_err(|_| "a token text in the output is not UTF-8".to_owned())
-}
-
-/// Handle 0 is the call site; otherwise input index * 3 + 1 + part, where
-/// part 0, 1, 2 is a group's whole, opening or closing span: exactly the
-/// layout of the span table that flattening built. With `LOCATION_ONLY`
-/// set, the span is that location resolved at the call site (at index 0);
-/// with `MIXED_SITE`, that location resolved at the mixed site.
-fn span_at(spans: &[Span], handle: u32) -> Result<Span, String> {
-    let index = (handle & !(LOCATION_ONLY | MIXED_SITE)) as usize;
-    if index >= spans.len() {
-        return Err(format!("span handle {handle} is out of range"));
-    }
-    if handle & LOCATION_ONLY != 0 {
-        Ok(spans[index].resolved_at(spans[0]))
-    } else if handle & MIXED_SITE != 0 {
-        Ok(spans[index].resolved_at(Span::mixed_site()))
+/// The span that a handle names (see the module documentation), looked up
+/// in the input trees. With `LOCATION_ONLY` set, the span is that location
+/// resolved at the call site; with `MIXED_SITE`, resolved at the mixed site.
+fn span_at(input: &[TokenTree], call_site: Span, handle: u32) -> Result<Span, String> {
+    let location = handle & !(LOCATION_ONLY | MIXED_SITE);
+    let span = if location == 0 {
+        call_site
     } else {
-        Ok(spans[index])
+        let index = ((location - 1) / 3) as usize;
+        if index >= input.len() {
+            return Err(format!("span handle {handle} is out of range"));
+        }
+        match &input[index] {
+            TokenTree::Group(group) => match (location - 1) % 3 {
+                0 => group.span(),
+                1 => group.span_open(),
+                _ => group.span_close(),
+            },
+            leaf => leaf.span(),
+        }
+    };
+    if handle & LOCATION_ONLY != 0 {
+        Ok(span.resolved_at(call_site))
+    } else if handle & MIXED_SITE != 0 {
+        Ok(span.resolved_at(Span::mixed_site()))
+    } else {
+        Ok(span)
     }
 }
 
-fn is_punct_char(ch: u8) -> bool {
-    matches!(
-        ch,
-        b'=' | b'<'
-            | b'>'
-            | b'!'
-            | b'~'
-            | b'+'
-            | b'-'
-            | b'*'
-            | b'/'
-            | b'%'
-            | b'^'
-            | b'&'
-            | b'|'
-            | b'@'
-            | b'.'
-            | b','
-            | b';'
-            | b':'
-            | b'#'
-            | b'$'
-            | b'?'
-            | b'\''
-    )
+/// The characters a punct may be, by ASCII code: a table, which takes no call
+/// to look up (a `static`: a `const` array is copied at each use at
+/// opt-level 0).
+static IS_PUNCT: [bool; 128] = {
+    let mut table = [false; 128];
+    let chars = b"=<>!~+-*/%^&|@.,;:#$?'";
+    let mut i = 0;
+    while i < chars.len() {
+        table[chars[i] as usize] = true;
+        i += 1;
+    }
+    table
+};
+
+/// An identifier from its non-empty text (`r#` marks a raw one).
+fn make_ident(text: &str, span: Span) -> Ident {
+    let b = text.as_bytes();
+    if b.len() > 2 && b[0] == b'r' && b[1] == b'#' {
+        Ident::new_raw(&text[2..], span)
+    } else {
+        Ident::new(text, span)
+    }
 }
 
-fn make_ident(text: &str, span: Span) -> Result<Ident, String> {
-    match text.strip_prefix("r#") {
-        Some(raw) if !raw.is_empty() => Ok(Ident::new_raw(raw, span)),
-        _ if !text.is_empty() => Ok(Ident::new(text, span)),
-        _ => Err("an empty identifier in the output".to_owned()),
+/// A literal from its text. A plain string literal (printable ASCII without
+/// quote or backslash inside) and a small unsuffixed integer are made
+/// directly, which gives the same token as lexing their text and skips the
+/// compiler's lexer; every other literal is lexed.
+fn make_literal(text: &str, span: Span) -> Result<Literal, String> {
+    let b = text.as_bytes();
+    let mut literal = if is_plain_string(b) {
+        Literal::string(&text[1..text.len() - 1])
+    } else if let Some(value) = small_integer(b) {
+        Literal::u32_unsuffixed(value)
+    } else {
+        match text.parse::<Literal>() {
+            Ok(literal) => literal,
+            Err(_) => return Err(format!("the literal `{text}` does not parse")),
+        }
+    };
+    literal.set_span(span);
+    Ok(literal)
+}
+
+/// The value of decimal digits that `u32_unsuffixed` writes back exactly: up
+/// to nine digits, no leading zero.
+fn small_integer(b: &[u8]) -> Option<u32> {
+    let n = b.len();
+    if n == 0 || n > 9 || (b[0] == b'0' && n > 1) {
+        return None;
     }
+    let mut value = 0;
+    let mut i = 0;
+    while i < n {
+        let digit = b[i];
+        if !digit.is_ascii_digit() {
+            return None;
+        }
+        value = value * 10 + u32::from(digit - b'0');
+        i += 1;
+    }
+    Some(value)
+}
+
+/// `"..."` with only printable ASCII other than `"` and `\` between the quotes.
+#[allow(clippy::manual_range_contains)] // comparisons take no call, `contains` does
+fn is_plain_string(b: &[u8]) -> bool {
+    let n = b.len();
+    if n < 2 || b[0] != b'"' || b[n - 1] != b'"' {
+        return false;
+    }
+    let mut i = 1;
+    while i < n - 1 {
+        let c = b[i];
+        if c < b' ' || c > b'~' || c == b'"' || c == b'\\' {
+            return false;
+        }
+        i += 1;
+    }
+    true
 }

@@ -14,7 +14,7 @@ namespace {
 // The helper attributes and the fields of a struct or a variant. A tuple
 // field's position takes the span of the display literal or the transparent
 // keyword, else `fallback`.
-Status read_attrs_and_fields(const TokenStream& ts, const std::vector<Attribute>& attributes, const Fields& decls,
+Status read_attrs_and_fields(const TokenStream& ts, const Items<Attribute>& attributes, const Fields& decls,
                              const ParamsInScope& scope, Span fallback, Attrs& attrs, std::vector<Field>& fields) {
   QUARVEL_TRY(get(ts, attributes, attrs));
   const Span position_span = attrs.span_or(fallback);

@@ -195,7 +195,7 @@ Status record_attribute(const TokenStream& ts, const Attribute& attr, Attrs& att
 
 }  // namespace
 
-Status get(const TokenStream& ts, const std::vector<Attribute>& attributes, Attrs& attrs) {
+Status get(const TokenStream& ts, const Items<Attribute>& attributes, Attrs& attrs) {
   for (const Attribute& attr : attributes) QUARVEL_TRY(record_attribute(ts, attr, attrs));
   return Status::success();
 }

@@ -55,7 +55,7 @@ struct Attrs {
 
 // Reads one attribute list in order into `attrs`; the first malformed
 // attribute fails.
-Status get(const TokenStream& ts, const std::vector<Attribute>& attributes, Attrs& attrs);
+Status get(const TokenStream& ts, const Items<Attribute>& attributes, Attrs& attrs);
 
 // Parses the arguments of one `#[error(...)]` into `attrs`.
 Status parse_error_attribute(Attrs& attrs, const TokenStream& ts, const Attribute& attribute);

@@ -184,7 +184,7 @@ TEST(ParseTokenExpr, DeepNestingDoesNotExhaustTheStack) {
 
 // ---- get and parse_error_attribute ----
 
-Result<Attrs> read_attrs(const TokenStream& ts, const std::vector<Attribute>& attributes) {
+Result<Attrs> read_attrs(const TokenStream& ts, const Items<Attribute>& attributes) {
   Attrs attrs;
   Status read = get(ts, attributes, attrs);
   if (!read) return std::move(read).take_error();
@@ -253,7 +253,7 @@ TEST(GetAttrs, RecordsWellFormedAttributes) {
   AttrsOf a("#[doc = \"text\"] #[source] #[allow(unused)] #[backtrace] #[from] #[error(\"msg\")]");
   Result<Attrs> attrs = a.get();
   ASSERT_TRUE(attrs.ok()) << attrs.error().message();
-  const std::vector<Attribute>& list = a.parsed.decl.attrs;
+  const Items<Attribute>& list = a.parsed.decl.attrs;
   EXPECT_EQ(attrs->source, &list[1]);
   EXPECT_EQ(attrs->backtrace, &list[3]);
   EXPECT_EQ(attrs->from, &list[4]);

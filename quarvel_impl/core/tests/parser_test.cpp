@@ -123,15 +123,26 @@ void expect_nested_ranges(const TokenStream& ts, const TypeNode& node) {
   }
 }
 
+// The first node of `tree`: the type, path or argument list parsed. The
+// test fails, rather than crashes, when there is none.
+const TypeNode& first_node(const TypeTree& tree) {
+  static const TypeNode kNone;
+  if (tree.nodes.empty()) {
+    ADD_FAILURE() << "no node parsed";
+    return kNone;
+  }
+  return tree.nodes[0];
+}
+
 // A type parsed alone, with the nodes of its tree.
 struct ParsedType {
-  ParsedType(Cursor& cursor, bool allow_plus = true) : status(parse_type(cursor, allow_plus, nodes)) {}
+  ParsedType(Cursor& cursor, bool allow_plus = true) : status(parse_type(cursor, allow_plus, tree)) {}
   bool ok() const { return status.ok(); }
   std::string message() { return status.ok() ? "" : status.error().message(); }
-  const Type& operator*() const { return nodes.at(0); }
-  const Type* operator->() const { return &nodes.at(0); }
+  const Type& operator*() const { return first_node(tree); }
+  const Type* operator->() const { return &first_node(tree); }
 
-  std::vector<TypeNode> nodes;
+  TypeTree tree;
   Status status;
 };
 
@@ -219,7 +230,7 @@ TEST(ParseType, ReadsEveryFormOfType) {
     ASSERT_TRUE(ty.ok()) << ty.message();
     EXPECT_EQ(canon(describe(ts, *ty)), canon(c.structure));
     // The tree holds the type's nodes only, none left over from what was passed over.
-    EXPECT_EQ(ty->descendants + 1, ty.nodes.size());
+    EXPECT_EQ(ty->descendants + 1, ty.tree.nodes.size());
     EXPECT_EQ(text_of(ts, cursor.rest()), canon(c.rest));
     EXPECT_EQ(ty->range.begin, 0u);
     EXPECT_EQ(ty->range.end, cursor.pos());
@@ -351,9 +362,11 @@ std::string fields_of(const ParsedDecl& d) { return fields_summary(d, d.fields);
 std::string variants_of(const ParsedDecl& d) { return variants_summary(d); }
 std::string first_field_range(const ParsedDecl& d) {
   const Fields& f = d.variants.empty() ? d.fields : d.variants[0].fields;
-  return range_text(d, f.fields.at(0).range);
+  return f.fields.empty() ? "<no field>" : range_text(d, f.fields[0].range);
 }
-std::string first_variant_range(const ParsedDecl& d) { return range_text(d, d.variants.at(0).range); }
+std::string first_variant_range(const ParsedDecl& d) {
+  return d.variants.empty() ? "<no variant>" : range_text(d, d.variants[0].range);
+}
 std::string whole(const ParsedDecl& d) { return range_text(d, d.range); }
 
 TEST(ParseDeriveInput, ReadsEveryDeclarationForm) {
@@ -432,7 +445,10 @@ TEST(ParseDeriveInput, RecordsIndicesOfKeyTokens) {
   TokenStream ts = testing::tokens("#[a = 1] pub enum E<T> where T: X { V }");
   Result<ParsedDecl> decl = parse_derive_input(ts);
   ASSERT_TRUE(decl.ok()) << decl.error().message();
-  const Attribute& attr = decl->attrs.at(0);
+  ASSERT_EQ(decl->attrs.size(), 1u);
+  ASSERT_EQ(decl->generics.params.size(), 1u);
+  ASSERT_EQ(decl->variants.size(), 1u);
+  const Attribute& attr = decl->attrs[0];
   EXPECT_TRUE(ts[attr.pound].is_punct('#'));
   EXPECT_TRUE(ts[attr.bracket].is_group(Delimiter::Bracket));
   EXPECT_EQ(to_text(ts, attr.range), canon("#[a = 1]"));
@@ -442,10 +458,10 @@ TEST(ParseDeriveInput, RecordsIndicesOfKeyTokens) {
   EXPECT_TRUE(decl->generics.has_params_list);
   EXPECT_TRUE(ts[decl->generics.lt].is_punct('<'));
   EXPECT_TRUE(ts[decl->generics.gt].is_punct('>'));
-  EXPECT_TRUE(ts[decl->generics.params.at(0).name].is_ident("T"));
+  EXPECT_TRUE(ts[decl->generics.params[0].name].is_ident("T"));
   EXPECT_TRUE(ts[decl->generics.where_clause.where_token].is_ident("where"));
-  EXPECT_TRUE(ts[decl->variants.at(0).ident].is_ident("V"));
-  EXPECT_EQ(decl->variants.at(0).fields.kind, Fields::Kind::Unit);
+  EXPECT_TRUE(ts[decl->variants[0].ident].is_ident("V"));
+  EXPECT_EQ(decl->variants[0].fields.kind, Fields::Kind::Unit);
 
   TokenStream tuple = testing::tokens("struct S(u8) where u8: Copy;");
   Result<ParsedDecl> tuple_decl = parse_derive_input(tuple);
@@ -579,7 +595,8 @@ TEST(ParseDeriveInput, LooksIntoInvisibleGroups) {
     attr.append(testing::tokens("struct S;"));
     Result<ParsedDecl> decl = parse_derive_input(attr);
     ASSERT_TRUE(decl.ok()) << decl.error().message();
-    const Attribute& a = decl->attrs.at(0);
+    ASSERT_EQ(decl->attrs.size(), 1u);
+    const Attribute& a = decl->attrs[0];
     EXPECT_EQ(to_text(attr, a.path), "error");
     EXPECT_EQ(a.style, Attribute::Style::List);
     EXPECT_EQ(to_text(attr, {a.list, next_tree(attr, a.list)}), canon("(\"x\")"));
@@ -647,7 +664,7 @@ TEST(ParseType, InvisibleGroups) {
     ASSERT_TRUE(ty.ok()) << ty.message();
     ASSERT_EQ(arguments(segments(*ty).front()).size(), 1u);
     EXPECT_EQ(arguments(segments(*ty).front())[0].kind, GenericArgument::Kind::Const);
-    EXPECT_EQ(ty->descendants + 1, ty.nodes.size());
+    EXPECT_EQ(ty->descendants + 1, ty.tree.nodes.size());
   }
   {
     TokenStream ts = with_invisible("", "u8 u8", "");
@@ -780,20 +797,20 @@ TEST(ParseExprPath, ReadsExpressionPaths) {
     SCOPED_TRACE(source);
     TokenStream ts = testing::tokens(source);
     Cursor cursor(ts);
-    std::vector<TypeNode> nodes;
-    Status path = parse_expr_path(cursor, nodes);
+    TypeTree tree;
+    Status path = parse_expr_path(cursor, tree);
     ASSERT_TRUE(path.ok()) << path.error().message();
     EXPECT_EQ(to_text(ts, cursor.rest()), canon(rest));
-    ASSERT_FALSE(nodes.empty());
-    EXPECT_EQ(nodes[0].kind, Type::Kind::Path);
-    EXPECT_EQ(nodes[0].range.end, cursor.pos());
+    ASSERT_FALSE(tree.nodes.empty());
+    EXPECT_EQ(tree.nodes[0].kind, Type::Kind::Path);
+    EXPECT_EQ(tree.nodes[0].range.end, cursor.pos());
   }
   TokenStream ts = testing::tokens("<T as Tr>::f::<X>");
   Cursor cursor(ts);
-  std::vector<TypeNode> nodes;
-  ASSERT_TRUE(parse_expr_path(cursor, nodes).ok());
-  ASSERT_EQ(segments(nodes.at(0)).size(), 2u);
-  EXPECT_EQ(segments(nodes[0])[1].args_kind, PathSegment::Args::AngleBracketed);
+  TypeTree tree;
+  ASSERT_TRUE(parse_expr_path(cursor, tree).ok());
+  ASSERT_EQ(segments(first_node(tree)).size(), 2u);
+  EXPECT_EQ(segments(tree.nodes[0])[1].args_kind, PathSegment::Args::AngleBracketed);
 
   for (const char* bad : {"", "1", "a::", "a::<T", "fn", "_", "<T as>::f"}) {
     SCOPED_TRACE(bad);
@@ -806,11 +823,11 @@ TEST(ParseExprPath, ReadsExpressionPaths) {
 TEST(ParseAngleArguments, TurbofishOrPlain) {
   TokenStream ts = testing::tokens("::<'a, T, 3, Item = u8> rest");
   Cursor cursor(ts);
-  std::vector<TypeNode> nodes;
-  Status parsed = parse_angle_arguments(cursor, true, nodes);
+  TypeTree tree;
+  Status parsed = parse_angle_arguments(cursor, true, tree);
   ASSERT_TRUE(parsed.ok()) << parsed.error().message();
-  ASSERT_EQ(nodes.at(0).kind, TypeNode::Kind::Segment);
-  TypeChildren args = arguments(nodes[0]);
+  ASSERT_EQ(first_node(tree).kind, TypeNode::Kind::Segment);
+  TypeChildren args = arguments(tree.nodes[0]);
   ASSERT_EQ(args.size(), 4u);
   EXPECT_EQ(args[0].kind, GenericArgument::Kind::Lifetime);
   EXPECT_EQ(args[1].kind, GenericArgument::Kind::Path);
@@ -818,7 +835,7 @@ TEST(ParseAngleArguments, TurbofishOrPlain) {
   EXPECT_EQ(args[3].kind, GenericArgument::Kind::AssocType);
   EXPECT_EQ(to_text(ts, args[3].range), canon("Item = u8"));
   EXPECT_TRUE(ts[args[3].ident].is_ident("Item"));
-  EXPECT_EQ(nodes[0].descendants + 1, nodes.size());
+  EXPECT_EQ(tree.nodes[0].descendants + 1, tree.nodes.size());
   EXPECT_TRUE(cursor.peek_ident("rest"));
 
   TokenStream plain = testing::tokens("<T>");

@@ -276,11 +276,11 @@ TEST(ValidateEnum, FromTypesDiffer) {
 bool type_holds_non_static_lifetime(std::string_view text) {
   TokenStream ts = testing::tokens_with_invisible(text);
   Cursor cursor(ts);
-  std::vector<TypeNode> nodes;
-  Status ty = parse_type(cursor, true, nodes);
+  TypeTree tree;
+  Status ty = parse_type(cursor, true, tree);
   EXPECT_TRUE(ty.ok()) << (ty.ok() ? "" : ty.error().message());
   EXPECT_TRUE(cursor.eof()) << "type did not take all tokens";
-  return ty.ok() && contains_non_static_lifetime(ts, nodes.at(0));
+  return ty.ok() && !tree.nodes.empty() && contains_non_static_lifetime(ts, tree.nodes[0]);
 }
 
 TEST(ContainsNonStaticLifetime, ByKindOfType) {

@@ -1,102 +1,248 @@
 #include "syntax/parser.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace quarvel {
 
 namespace {
 
-// Strict keywords of the 2018 and later editions and the reserved ones,
-// grouped by length so that a lookup compares only words of the right size.
-constexpr std::string_view kKeywords2[] = {"as", "do", "fn", "if", "in"};
-constexpr std::string_view kKeywords3[] = {"box", "dyn", "for", "let", "mod", "mut", "pub", "ref", "try", "use"};
-constexpr std::string_view kKeywords4[] = {"else", "enum", "impl", "loop", "move",
-                                           "priv", "self", "Self", "true", "type"};
-constexpr std::string_view kKeywords5[] = {"async", "await", "break", "const", "crate", "false", "final",
-                                           "macro", "match", "super", "trait", "where", "while", "yield"};
-constexpr std::string_view kKeywords6[] = {"become", "extern", "return", "static", "struct", "typeof", "unsafe"};
-constexpr std::string_view kKeywords7[] = {"unsized", "virtual"};
-constexpr std::string_view kKeywords8[] = {"abstract", "continue", "override"};
+// What the next tree is, as far as the grammar tells trees apart: the
+// decisions read it with one look and test it against the sets below.
+enum class Tok : uint8_t {
+  End,
+  Literal,
+  NegativeLiteral,  // `-` and a literal
+  Paren,
+  Bracket,
+  Brace,
+  Invisible,  // a group without delimiters
+  Lifetime,   // a joint `'` and an identifier
+  PathSep,    // `::`
+  Colon,      // a single `:`
+  Pound,
+  Lt,
+  Gt,
+  Comma,
+  Semi,
+  Eq,
+  Amp,
+  Star,
+  Bang,
+  Question,
+  Tilde,
+  Plus,
+  OtherPunct,
+  Name,        // an identifier that is no keyword, raw identifiers included
+  Underscore,  // `_`
+  Union,       // `union`, a name everywhere but before a declaration
+  // The keywords the grammar looks for, then all the others.
+  As,
+  Const,
+  Crate,
+  Dyn,
+  Enum,
+  Extern,
+  False,
+  Fn,
+  For,
+  Impl,
+  In,
+  Mut,
+  Pub,
+  SelfValue,  // `self`
+  SelfType,   // `Self`
+  Struct,
+  Super,
+  True,
+  Unsafe,
+  Use,
+  Where,
+  Keyword,
+};
 
-// `ident` has the length of the words.
-bool is_one_of(std::string_view ident, const std::string_view* begin, const std::string_view* end) {
-  const char* text = ident.data();
-  const size_t size = ident.size();
-  for (const std::string_view* word = begin; word != end; ++word) {
-    const char* candidate = word->data();
-    if (candidate[0] == text[0] && std::memcmp(candidate, text, size) == 0) return true;
-  }
-  return false;
-}
+// A set of classes, one bit each.
+using TokSet = uint64_t;
+static_assert(static_cast<unsigned>(Tok::Keyword) < 64, "every class has a bit");
 
-// An identifier usable as a name: not `_` and not a keyword (raw identifiers are).
-bool is_plain_ident(const Token* t) { return t && t->is_ident() && t->text != "_" && !is_keyword(t->text); }
+constexpr TokSet bit(Tok t) { return TokSet{1} << static_cast<unsigned>(t); }
+bool in(Tok t, TokSet set) { return (set & bit(t)) != 0; }
 
+// An identifier usable as a name.
+constexpr TokSet kName = bit(Tok::Name) | bit(Tok::Union);
 // An identifier that may stand as a path segment.
-bool is_segment_ident(const Token* t) {
-  if (!t || !t->is_ident()) return false;
-  const std::string_view s = t->text;
-  return s == "self" || s == "Self" || s == "super" || s == "crate" || is_plain_ident(t);
-}
-
-// A single `:` (not the first half of `::`).
-bool peek_lone_colon(const Cursor& c) { return c.peek_punct(':') && !c.peek_op("::"); }
-
-bool peek_turbofish(const Cursor& c) {
-  Cursor fork = c;
-  return fork.eat_op("::") && fork.peek_punct('<');
-}
-
-bool peek_negative_literal(const Cursor& c) {
-  const Token* next = c.peek(1);
-  return c.peek_punct('-') && next && next->is_literal();
-}
-
+constexpr TokSet kSegment = kName | bit(Tok::SelfValue) | bit(Tok::SelfType) | bit(Tok::Super) | bit(Tok::Crate);
 // The start of a const generic argument: a literal, `-literal`, a block, `true`, `false`.
-bool peek_const_argument(const Cursor& c) {
-  const Token* t = c.peek();
-  if (!t) return false;
-  return t->is_literal() || t->is_group(Delimiter::Brace) || t->is_ident("true") || t->is_ident("false") ||
-         peek_negative_literal(c);
+constexpr TokSet kConstArgument =
+    bit(Tok::Literal) | bit(Tok::NegativeLiteral) | bit(Tok::Brace) | bit(Tok::True) | bit(Tok::False);
+// The start of a bound: a lifetime, `(Bound)`, `?Trait`, `~const Trait`, `for<'a> Trait`, `use<..>`, a path.
+constexpr TokSet kBoundStart = kSegment | bit(Tok::Lifetime) | bit(Tok::Question) | bit(Tok::Tilde) |
+                               bit(Tok::PathSep) | bit(Tok::Paren) | bit(Tok::For) | bit(Tok::Use);
+// The start of a bare function type after its `for<...>`.
+constexpr TokSet kBareFnStart = bit(Tok::Fn) | bit(Tok::Unsafe) | bit(Tok::Extern);
+// The `pub(...)` scopes written without `in`.
+constexpr TokSet kScope = bit(Tok::Crate) | bit(Tok::SelfValue) | bit(Tok::Super);
+// Every class from Name on is an identifier's.
+constexpr TokSet kAnyIdent = ~(bit(Tok::Name) - 1) & ((bit(Tok::Keyword) << 1) - 1);
+// What may follow a where-clause.
+constexpr TokSet kAfterWhere = bit(Tok::End) | bit(Tok::Brace) | bit(Tok::Semi);
+
+struct Word {
+  std::string_view text;
+  Tok tok;
+};
+
+// Strict keywords of the 2018 and later editions, the reserved ones and
+// `union`, grouped by length so that a lookup compares only words of the
+// right size.
+constexpr Word kWords2[] = {
+    {"as", Tok::As}, {"do", Tok::Keyword}, {"fn", Tok::Fn}, {"if", Tok::Keyword}, {"in", Tok::In},
+};
+constexpr Word kWords3[] = {
+    {"box", Tok::Keyword}, {"dyn", Tok::Dyn}, {"for", Tok::For},     {"let", Tok::Keyword}, {"mod", Tok::Keyword},
+    {"mut", Tok::Mut},     {"pub", Tok::Pub}, {"ref", Tok::Keyword}, {"try", Tok::Keyword}, {"use", Tok::Use},
+};
+constexpr Word kWords4[] = {
+    {"else", Tok::Keyword}, {"enum", Tok::Enum},    {"impl", Tok::Impl},      {"loop", Tok::Keyword},
+    {"move", Tok::Keyword}, {"priv", Tok::Keyword}, {"self", Tok::SelfValue}, {"Self", Tok::SelfType},
+    {"true", Tok::True},    {"type", Tok::Keyword},
+};
+constexpr Word kWords5[] = {
+    {"async", Tok::Keyword}, {"await", Tok::Keyword}, {"break", Tok::Keyword}, {"const", Tok::Const},
+    {"crate", Tok::Crate},   {"false", Tok::False},   {"final", Tok::Keyword}, {"macro", Tok::Keyword},
+    {"match", Tok::Keyword}, {"super", Tok::Super},   {"trait", Tok::Keyword}, {"union", Tok::Union},
+    {"where", Tok::Where},   {"while", Tok::Keyword}, {"yield", Tok::Keyword},
+};
+constexpr Word kWords6[] = {
+    {"become", Tok::Keyword}, {"extern", Tok::Extern},  {"return", Tok::Keyword}, {"static", Tok::Keyword},
+    {"struct", Tok::Struct},  {"typeof", Tok::Keyword}, {"unsafe", Tok::Unsafe},
+};
+constexpr Word kWords7[] = {{"unsized", Tok::Keyword}, {"virtual", Tok::Keyword}};
+constexpr Word kWords8[] = {{"abstract", Tok::Keyword}, {"continue", Tok::Keyword}, {"override", Tok::Keyword}};
+
+// The words of each length, by length.
+struct Words {
+  const Word* begin;
+  const Word* end;
+};
+constexpr Words kWordsBySize[] = {
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+    {std::begin(kWords2), std::end(kWords2)},
+    {std::begin(kWords3), std::end(kWords3)},
+    {std::begin(kWords4), std::end(kWords4)},
+    {std::begin(kWords5), std::end(kWords5)},
+    {std::begin(kWords6), std::end(kWords6)},
+    {std::begin(kWords7), std::end(kWords7)},
+    {std::begin(kWords8), std::end(kWords8)},
+};
+
+// The class of an identifier's text; called for most identifiers the parser
+// sees, it compares only words of the same length.
+Tok word_tok(std::string_view ident) {
+  const size_t size = ident.size();
+  if (size == 1 && ident[0] == '_') return Tok::Underscore;
+  if (size >= std::size(kWordsBySize)) return Tok::Name;
+  const char* text = ident.data();
+  for (const Word* word = kWordsBySize[size].begin; word != kWordsBySize[size].end; ++word) {
+    const char* candidate = word->text.data();
+    if (candidate[0] == text[0] && std::memcmp(candidate, text, size) == 0) return word->tok;
+  }
+  return Tok::Name;
 }
 
-// Skips a `<...>` list without parsing it, counting angle depth; a `>`
-// joined to a preceding `-` is an arrow and closes nothing. Returns false when
-// the list does not close at this level.
-bool skip_angle_list(Cursor& c) {
-  unsigned depth = 0;
-  bool after_minus = false;
-  do {
-    const Token* t = c.peek();
-    if (!t) return false;
-    if (t->is_punct('<')) {
-      ++depth;
-    } else if (t->is_punct('>') && !after_minus) {
-      --depth;
-    }
-    after_minus = t->is_punct('-') && t->is_joint();
-    c.advance();
-  } while (depth > 0);
+// The class of each punct character. `'`, `:` and `-` are classed by what
+// follows them too: a lifetime, `::`, a negative literal, or another punct.
+struct PunctToks {
+  Tok of[128];
+};
+
+constexpr PunctToks punct_toks() {
+  PunctToks toks{};
+  for (Tok& tok : toks.of) tok = Tok::OtherPunct;
+  toks.of['\''] = Tok::Lifetime;
+  toks.of[':'] = Tok::Colon;
+  toks.of['-'] = Tok::NegativeLiteral;
+  toks.of['#'] = Tok::Pound;
+  toks.of['<'] = Tok::Lt;
+  toks.of['>'] = Tok::Gt;
+  toks.of[','] = Tok::Comma;
+  toks.of[';'] = Tok::Semi;
+  toks.of['='] = Tok::Eq;
+  toks.of['&'] = Tok::Amp;
+  toks.of['*'] = Tok::Star;
+  toks.of['!'] = Tok::Bang;
+  toks.of['?'] = Tok::Question;
+  toks.of['~'] = Tok::Tilde;
+  toks.of['+'] = Tok::Plus;
+  return toks;
+}
+
+constexpr PunctToks kPunctToks = punct_toks();
+constexpr Tok kGroupToks[] = {Tok::Paren, Tok::Brace, Tok::Bracket, Tok::Invisible};  // by Delimiter
+
+Tok next_tok(const Cursor& c) {
+  const Token* t = c.peek();
+  if (!t) return Tok::End;
+  switch (t->kind) {
+    case TokenKind::Ident: return word_tok(t->text);
+    case TokenKind::Literal: return Tok::Literal;
+    case TokenKind::Group: return kGroupToks[static_cast<unsigned>(t->delimiter)];
+    case TokenKind::Punct: break;
+  }
+  const auto punct = static_cast<unsigned char>(t->punct);
+  const Tok tok = punct < 128 ? kPunctToks.of[punct] : Tok::OtherPunct;
+  if (tok == Tok::Colon && c.peek_op("::")) return Tok::PathSep;
+  if (tok != Tok::Lifetime && tok != Tok::NegativeLiteral) return tok;
+  const Token* next = c.peek(1);
+  if (tok == Tok::Lifetime) return t->spacing == Spacing::Joint && next && next->is_ident() ? tok : Tok::OtherPunct;
+  return next && next->is_literal() ? tok : Tok::OtherPunct;
+}
+
+bool peek_in(const Cursor& c, TokSet set) { return in(next_tok(c), set); }
+
+// Moves past the next tree when it is of class `tok`.
+bool eat(Cursor& c, Tok tok) {
+  if (next_tok(c) != tok) return false;
+  c.advance();
   return true;
 }
 
-// True when an associated-item binding starts here: `Name =`, `Name:` or
-// `Name<...> =` / `Name<...>:`.
-bool peek_assoc_binding(const Cursor& c) {
-  if (!is_plain_ident(c.peek())) return false;
-  Cursor fork = c;
-  fork.advance();
-  if (fork.peek_punct('<') && !skip_angle_list(fork)) return false;
-  return fork.peek_punct('=') || peek_lone_colon(fork);
+// Moves past a two-token construct: a lifetime, `-literal`, `~const`.
+void advance_two(Cursor& c) {
+  c.advance();
+  c.advance();
 }
 
-// The error at the next tree, as the slot a failed Status or Result holds.
-ErrorSlot error_at(const Cursor& c, const char* message) {
-  return ErrorSlot(CompileError::at(c.error_span(), message));
+// True when an associated-item binding starts here: `Name =`, `Name:` or
+// `Name<...> =` / `Name<...>:`. The `<...>` is passed over without parsing,
+// counting angle depth; a `>` joined to a preceding `-` is an arrow and
+// closes nothing. A list that does not close at this level is no binding.
+bool peek_assoc_binding(const Cursor& c) {
+  if (!peek_in(c, kName)) return false;
+  Cursor fork = c;
+  fork.advance();
+  if (fork.peek_punct('<')) {
+    unsigned depth = 0;
+    bool after_minus = false;
+    do {
+      const Token* t = fork.peek();
+      if (!t) return false;
+      const char punct = t->kind == TokenKind::Punct ? t->punct : '\0';
+      if (punct == '<') {
+        ++depth;
+      } else if (punct == '>' && !after_minus) {
+        --depth;
+      }
+      after_minus = punct == '-' && t->spacing == Spacing::Joint;
+      fork.advance();
+    } while (depth > 0);
+  }
+  return peek_in(fork, bit(Tok::Eq) | bit(Tok::Colon));
 }
 
 // Every group's contents must lie inside its parent and the stream.
@@ -115,21 +261,19 @@ bool groups_well_formed(const TokenStream& ts) {
   return true;
 }
 
+// What one of the entry points parses at its cursor.
+enum class Goal : uint8_t {
+  Type,
+  TypeWithoutPlus,  // a type that stops before `+` (see parse_type)
+  ExprPath,
+  Turbofish,       // `::<...>`
+  AngleArguments,  // `<...>`
+  Visibility,
+};
+
 enum class PathStyle : uint8_t {
   Type,  // `a::B<C>`, `Fn(A) -> B`, `Vec::<T>`
   Expr,  // generic arguments only after `::<`
-};
-
-// Counts the parser's recursion depth for as long as it lives.
-class NestingGuard {
- public:
-  explicit NestingGuard(unsigned& depth) : depth_(depth) { ++depth_; }
-  ~NestingGuard() { --depth_; }
-  NestingGuard(const NestingGuard&) = delete;
-  NestingGuard& operator=(const NestingGuard&) = delete;
-
- private:
-  unsigned& depth_;
 };
 
 // The parse functions answer whether they succeeded; a failure leaves its
@@ -137,95 +281,97 @@ class NestingGuard {
 // made the whole parse fail), so no error travels through the return values.
 class Parser {
  public:
-  Parser(const TokenStream& ts, std::vector<TypeNode>& nodes) : ts_(ts), nodes_(nodes) {}
+  // The type nodes go to `nodes`; they and the declaration's lists grow in `arena`.
+  Parser(const TokenStream& ts, Items<TypeNode>& nodes, Arena& arena) : ts_(ts), nodes_(nodes), arena_(arena) {}
 
   bool derive_input(Cursor& c, ParsedDecl& decl);
-  bool type(Cursor& c, bool allow_plus);
-  bool expr_path(Cursor& c);
-  bool argument_list(Cursor& c);
-  bool visibility(Cursor& c, TokenRange& out);
+  // Parses `goal` at the cursor; a visibility's range goes to `vis`.
+  bool run(Cursor& c, Goal goal, TokenRange* vis);
 
   // The error of the failed parse.
   ErrorSlot&& error() { return std::move(error_); }
 
  private:
   bool fail(const Cursor& c, const char* message);
+  // Moves past the next tree when its class is in `set` (past both puncts of
+  // `::`), giving its index to `index`; else fails with `message`.
+  bool expect(Cursor& c, TokSet set, const char* message, uint32_t* index = nullptr);
+  // Fails with `message` unless the cursor is at its end.
+  bool expect_end(const Cursor& c, const char* message = "unexpected token");
   bool item_end(Cursor& c);
   bool angle_item_end(Cursor& c);
-  bool enter(const Cursor& c) {
-    if (depth_ >= kMaxNesting) return fail(c, "nesting too deep");
-    return true;
-  }
+  // Counts one more level of recursion, or fails when there are too many;
+  // each level that succeeds is left again with `--depth_`.
+  bool enter(const Cursor& c);
+  bool visibility(Cursor& c, TokenRange& out);
 
   // The type tree.
   uint32_t open(TypeNode::Kind kind);
   void close(uint32_t node);
-  void truncate(size_t size);
-  void remove(uint32_t node);
   bool child_type(Cursor& c, bool allow_plus, uint32_t parent);
   bool skipped_type(Cursor& c, bool allow_plus);
   bool skipped_path(Cursor& c, PathStyle style);
   bool skipped_angle_arguments(Cursor& c);
 
   // Declarations.
-  bool attributes(Cursor& c, std::vector<Attribute>& out);
+  bool attributes(Cursor& c, Items<Attribute>* out);
   bool attribute(Cursor& c, Attribute& attr);
-  bool attribute_contents(Cursor& c, Attribute& attr);
   bool restricted_visibility(Cursor& c, TokenRange& out);
-  bool is_visibility_group(uint32_t group);
-  bool is_restriction_group(uint32_t group);
   bool struct_body(Cursor& c, ParsedDecl& decl);
-  bool braced_body(Cursor& c, ParsedDecl& decl);
   bool fields(uint32_t group, Fields::Kind kind, Fields& out);
-  bool variants(uint32_t group, std::vector<VariantDecl>& out);
-  bool variant(Cursor& c, VariantDecl& out);
-  bool discriminant(Cursor& c, VariantDecl& out);
+  bool variants(uint32_t group, Items<VariantDecl>& out);
 
   // Generics and bounds.
   bool generics(Cursor& c, Generics& out);
   bool generic_param(Cursor& c, GenericParam& out);
   bool const_value(Cursor& c);
   bool where_clause(Cursor& c, WhereClause& out);
-  bool where_predicate(Cursor& c);
   void lifetime_bounds(Cursor& c);
   bool bound_lifetimes(Cursor& c);
-  bool can_begin_bound(const Cursor& c) const;
   bool bounds(Cursor& c, bool allow_plus, unsigned& traits);
   bool bound(Cursor& c, bool& is_trait);
 
   // Types and paths; each fills the node at index `node`.
+  bool type(Cursor& c, bool allow_plus);
   bool type_at(Cursor& c, bool allow_plus, uint32_t node);
-  bool ident_type(Cursor& c, bool allow_plus, uint32_t node);
   bool pointer_type(Cursor& c, uint32_t node);
   bool paren_type(Cursor& c, bool allow_plus, uint32_t node);
   bool bracket_type(Cursor& c, uint32_t node);
   bool group_type(Cursor& c, uint32_t node);
   bool path_type(Cursor& c, bool allow_plus, uint32_t node);
+  bool any_path(Cursor& c, PathStyle style, uint32_t node);
   bool trait_object(Cursor& c, bool allow_plus, uint32_t node);
   bool more_bounds(Cursor& c);
-  bool for_type(Cursor& c, bool allow_plus, uint32_t node);
   bool bare_fn(Cursor& c, uint32_t node);
-  bool bare_fn_inputs(uint32_t group, uint32_t node);
   bool qualified_path(Cursor& c, PathStyle style, uint32_t node);
   bool path(Cursor& c, PathStyle style, uint32_t node);
   bool path_segments(Cursor& c, PathStyle style, uint32_t node);
-  bool path_segment(Cursor& c, PathStyle style, uint32_t segment);
-  bool parenthesized_arguments(Cursor& c, uint32_t segment);
   bool angle_arguments(Cursor& c, uint32_t segment);
   bool generic_argument(Cursor& c, uint32_t segment);
-  bool type_argument(Cursor& c);
   bool assoc_argument(Cursor& c, uint32_t node);
 
   const TokenStream& ts_;
-  std::vector<TypeNode>& nodes_;
+  Items<TypeNode>& nodes_;
+  Arena& arena_;
   unsigned depth_ = 0;
   ErrorSlot error_;
 };
 
 bool Parser::fail(const Cursor& c, const char* message) {
-  error_ = error_at(c, message);
+  error_ = ErrorSlot(CompileError::at(c.error_span(), message));
   return false;
 }
+
+bool Parser::expect(Cursor& c, TokSet set, const char* message, uint32_t* index) {
+  const Tok tok = next_tok(c);
+  if (!in(tok, set)) return fail(c, message);
+  const uint32_t at = c.advance();
+  if (tok == Tok::PathSep) c.advance();
+  if (index) *index = at;
+  return true;
+}
+
+bool Parser::expect_end(const Cursor& c, const char* message) { return c.eof() || fail(c, message); }
 
 // After an item of a comma-separated group: a comma or the group's end.
 bool Parser::item_end(Cursor& c) {
@@ -239,30 +385,22 @@ bool Parser::angle_item_end(Cursor& c) {
   return true;
 }
 
+bool Parser::enter(const Cursor& c) {
+  if (depth_ >= kMaxNesting) return fail(c, "nesting too deep");
+  ++depth_;
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // The type tree: a node is appended before its children, and closed (its
 // subtree's size recorded) after them.
 
 uint32_t Parser::open(TypeNode::Kind kind) {
-  nodes_.emplace_back();
-  nodes_.back().kind = kind;
+  nodes_.push(arena_).kind = kind;
   return static_cast<uint32_t>(nodes_.size() - 1);
 }
 
 void Parser::close(uint32_t node) { nodes_[node].descendants = static_cast<uint32_t>(nodes_.size()) - node - 1; }
-
-// Drops the nodes from index `size` on. (Element by element: the nodes are
-// plain data, and this needs no more of std::vector's code.)
-void Parser::truncate(size_t size) {
-  while (nodes_.size() > size) nodes_.pop_back();
-}
-
-// Removes the node at index `node`; the ones after it move up by one. Their
-// links are relative, so they stay right.
-void Parser::remove(uint32_t node) {
-  for (size_t i = node; i + 1 < nodes_.size(); ++i) nodes_[i] = nodes_[i + 1];
-  nodes_.pop_back();
-}
 
 bool Parser::child_type(Cursor& c, bool allow_plus, uint32_t parent) {
   ++nodes_[parent].children;
@@ -274,21 +412,21 @@ bool Parser::child_type(Cursor& c, bool allow_plus, uint32_t parent) {
 bool Parser::skipped_type(Cursor& c, bool allow_plus) {
   const size_t mark = nodes_.size();
   bool status = type(c, allow_plus);
-  truncate(mark);
+  nodes_.truncate(mark);
   return status;
 }
 
 bool Parser::skipped_path(Cursor& c, PathStyle style) {
   const size_t mark = nodes_.size();
   bool status = path(c, style, open(TypeNode::Kind::Path));
-  truncate(mark);
+  nodes_.truncate(mark);
   return status;
 }
 
 bool Parser::skipped_angle_arguments(Cursor& c) {
   const size_t mark = nodes_.size();
   bool status = angle_arguments(c, open(TypeNode::Kind::Segment));
-  truncate(mark);
+  nodes_.truncate(mark);
   return status;
 }
 
@@ -298,105 +436,95 @@ bool Parser::skipped_angle_arguments(Cursor& c) {
 bool Parser::derive_input(Cursor& c, ParsedDecl& decl) {
   decl.tokens = &ts_;
   uint32_t begin = c.pos();
-  if (!attributes(c, decl.attrs)) return false;
+  if (!attributes(c, &decl.attrs)) return false;
   if (!visibility(c, decl.vis)) return false;
-  if (c.peek_ident("struct")) {
-    decl.body = ParsedDecl::Body::Struct;
-  } else if (c.peek_ident("enum")) {
-    decl.body = ParsedDecl::Body::Enum;
-  } else if (c.peek_ident("union")) {
-    decl.body = ParsedDecl::Body::Union;
-  } else {
-    return fail(c, "expected one of: `struct`, `enum`, `union`");
+  switch (next_tok(c)) {
+    case Tok::Struct: decl.body = ParsedDecl::Body::Struct; break;
+    case Tok::Enum: decl.body = ParsedDecl::Body::Enum; break;
+    case Tok::Union: decl.body = ParsedDecl::Body::Union; break;
+    default: return fail(c, "expected one of: `struct`, `enum`, `union`");
   }
   decl.keyword = c.advance();
-  if (!is_plain_ident(c.peek())) return fail(c, "expected identifier");
-  decl.ident = c.advance();
+  if (!expect(c, kName, "expected identifier", &decl.ident)) return false;
   if (!generics(c, decl.generics)) return false;
-  if (decl.body == ParsedDecl::Body::Struct) {
-    if (!struct_body(c, decl)) return false;
-  } else {
-    if (!braced_body(c, decl)) return false;
-  }
-  if (!c.eof()) return fail(c, "unexpected token");
+  if (!struct_body(c, decl)) return false;
+  if (!expect_end(c)) return false;
   decl.range = c.range_from(begin);
   return true;
 }
 
-bool Parser::attributes(Cursor& c, std::vector<Attribute>& out) {
+// The attributes are kept in `out`, or only checked when it is null.
+bool Parser::attributes(Cursor& c, Items<Attribute>* out) {
   while (c.peek_punct('#')) {
     // Each item is built in place: a failure drops the whole list anyway.
-    out.emplace_back();
-    if (!attribute(c, out.back())) return false;
+    Attribute checked;
+    if (!attribute(c, out ? out->push(arena_) : checked)) return false;
   }
   return true;
 }
 
+// `#[path]`, `#[path(...)]` (any delimiter) or `#[path = value]`.
 bool Parser::attribute(Cursor& c, Attribute& attr) {
-  uint32_t begin = c.pos();
+  const uint32_t begin = c.pos();
   attr.pound = c.advance();
-  const Token* bracket = c.peek();
-  if (!bracket || !bracket->is_group(Delimiter::Bracket)) return fail(c, "expected `[`");
-  attr.bracket = c.advance();
+  if (!expect(c, bit(Tok::Bracket), "expected `[`", &attr.bracket)) return false;
   attr.range = c.range_from(begin);
   Cursor inner = Cursor::contents(ts_, attr.bracket);
-  const Token* only = inner.peek();
-  if (only && only->is_group(Delimiter::None) && inner.peek(1) == nullptr) {
-    inner = Cursor::contents(ts_, inner.pos());
-  }
-  return attribute_contents(inner, attr);
-}
-
-// `path`, `path(...)` (any delimiter) or `path = value`.
-bool Parser::attribute_contents(Cursor& c, Attribute& attr) {
-  uint32_t begin = c.pos();
-  c.eat_op("::");
+  if (next_tok(inner) == Tok::Invisible && inner.peek(1) == nullptr) inner = Cursor::contents(ts_, inner.pos());
+  const uint32_t path = inner.pos();
+  inner.eat_op("::");
   do {
-    const Token* t = c.peek();
-    if (!t || !t->is_ident()) return fail(c, "expected identifier");
-    c.advance();
-  } while (c.eat_op("::"));
-  attr.path = c.range_from(begin);
+    if (!expect(inner, kAnyIdent, "expected identifier")) return false;
+  } while (inner.eat_op("::"));
+  attr.path = inner.range_from(path);
   attr.style = Attribute::Style::Path;
-  if (is_delimited_group(c.peek())) {
+  if (is_delimited_group(inner.peek())) {
     attr.style = Attribute::Style::List;
-    attr.list = c.advance();
-  } else if (c.peek_punct('=')) {
+    attr.list = inner.advance();
+  } else if (inner.peek_punct('=')) {
     attr.style = Attribute::Style::NameValue;
-    attr.eq = c.advance();
-    if (c.eof()) return fail(c, "expected expression");
-    attr.value = c.rest();
-    c.skip_to_end();
+    attr.eq = inner.advance();
+    if (inner.eof()) return fail(inner, "expected expression");
+    attr.value = inner.rest();
+    inner.skip_to_end();
   }
-  if (!c.eof()) return fail(c, "unexpected token");
-  return true;
+  return expect_end(inner);
 }
 
 bool Parser::visibility(Cursor& c, TokenRange& out) {
-  const Token* t = c.peek();
-  if (t && t->is_group(Delimiter::None)) {
-    uint32_t begin = c.pos();
-    if (is_visibility_group(begin)) c.advance();
-    out = c.range_from(begin);
-    return true;
-  }
-  return restricted_visibility(c, out);
+  if (next_tok(c) != Tok::Invisible) return restricted_visibility(c, out);
+  // An invisible group holding a visibility (possibly nothing), as a `$v:vis`
+  // fragment arrives, is the visibility. Nested invisible groups are looked
+  // through iteratively.
+  const uint32_t begin = c.pos();
+  Cursor inner = Cursor::contents(ts_, begin);
+  while (next_tok(inner) == Tok::Invisible && inner.peek(1) == nullptr) inner = Cursor::contents(ts_, inner.pos());
+  TokenRange range;
+  if (inner.eof() || (restricted_visibility(inner, range) && !range.empty() && inner.eof())) c.advance();
+  out = c.range_from(begin);
+  return true;
 }
 
 // `pub`, `pub(crate)`, `pub(self)`, `pub(super)`, `pub(in path)`, `crate`, or nothing.
 bool Parser::restricted_visibility(Cursor& c, TokenRange& out) {
   uint32_t begin = c.pos();
-  if (c.eat_ident("pub")) {
-    const Token* group = c.peek();
-    if (group && group->is_group(Delimiter::Parenthesis) && is_restriction_group(c.pos())) {
+  const Tok first = next_tok(c);
+  if (first == Tok::Pub) {
+    c.advance();
+    if (next_tok(c) == Tok::Paren) {
+      // `(crate)`, `(self)`, `(super)` or `(in path)`; any other group
+      // belongs to what follows (a tuple field's type).
       Cursor inner = Cursor::contents(ts_, c.pos());
-      if (inner.eat_ident("in")) {
-        if (!skipped_path(inner, PathStyle::Expr)) return false;
-        if (!inner.eof()) return fail(inner, "unexpected token");
+      const Tok scope = next_tok(inner);
+      if (scope == Tok::In) {
+        inner.advance();
+        if (!skipped_path(inner, PathStyle::Expr) || !expect_end(inner)) return false;
+        c.advance();
+      } else if (in(scope, kScope) && inner.peek(1) == nullptr) {
+        c.advance();
       }
-      c.advance();
     }
-  } else if (c.peek_ident("crate")) {
+  } else if (first == Tok::Crate) {
     Cursor fork = c;
     fork.advance();
     if (!fork.peek_op("::")) c.advance();
@@ -405,55 +533,26 @@ bool Parser::restricted_visibility(Cursor& c, TokenRange& out) {
   return true;
 }
 
-// `(crate)`, `(self)`, `(super)` or `(in ...)` after `pub`; any other group
-// belongs to what follows (a tuple field's type).
-bool Parser::is_restriction_group(uint32_t group) {
-  Cursor inner = Cursor::contents(ts_, group);
-  if (inner.peek_ident("in")) return true;
-  const Token* t = inner.peek();
-  bool scope = t && (t->is_ident("crate") || t->is_ident("self") || t->is_ident("super"));
-  return scope && inner.peek(1) == nullptr;
-}
-
-// An invisible group holding a visibility (possibly nothing), as a `$v:vis`
-// fragment arrives. Nested invisible groups are looked through iteratively.
-bool Parser::is_visibility_group(uint32_t group) {
-  Cursor inner = Cursor::contents(ts_, group);
-  for (const Token* t = inner.peek(); t && t->is_group(Delimiter::None) && inner.peek(1) == nullptr; t = inner.peek()) {
-    inner = Cursor::contents(ts_, inner.pos());
-  }
-  if (inner.eof()) return true;
-  TokenRange range;
-  bool status = restricted_visibility(inner, range);
-  return status && !range.empty() && inner.eof();
-}
-
+// After the generics: a struct's `;`, `(...)` with an optional where-clause
+// and `;`, or where-clause and `{...}`; an enum's or union's where-clause
+// and `{...}`.
 bool Parser::struct_body(Cursor& c, ParsedDecl& decl) {
-  Fields& fields_out = decl.fields;
-  const Token* t = c.peek();
-  if (c.peek_ident("where")) {
-    if (!where_clause(c, decl.generics.where_clause)) return false;
-    if (c.peek() && c.peek()->is_group(Delimiter::Brace)) return fields(c.advance(), Fields::Kind::Named, fields_out);
-    if (c.eat_punct(';')) return true;
-    return fail(c, "expected `{` or `;`");
+  WhereClause& where = decl.generics.where_clause;
+  const bool is_struct = decl.body == ParsedDecl::Body::Struct;
+  if (is_struct) {
+    const Tok first = next_tok(c);
+    if (first == Tok::Paren) {
+      return fields(c.advance(), Fields::Kind::Unnamed, decl.fields) && where_clause(c, where) &&
+             expect(c, bit(Tok::Semi), "expected `;`");
+    }
+    if (!in(first, bit(Tok::Where) | bit(Tok::Brace) | bit(Tok::Semi))) {
+      return fail(c, "expected one of: `where`, `{`, `(`, `;`");
+    }
   }
-  if (t && t->is_group(Delimiter::Parenthesis)) {
-    if (!fields(c.advance(), Fields::Kind::Unnamed, fields_out)) return false;
-    if (!where_clause(c, decl.generics.where_clause)) return false;
-    if (!c.eat_punct(';')) return fail(c, "expected `;`");
-    return true;
-  }
-  if (t && t->is_group(Delimiter::Brace)) return fields(c.advance(), Fields::Kind::Named, fields_out);
-  if (c.eat_punct(';')) return true;
-  return fail(c, "expected one of: `where`, `{`, `(`, `;`");
-}
-
-// The body of an enum (variants) or a union (named fields).
-bool Parser::braced_body(Cursor& c, ParsedDecl& decl) {
-  if (!where_clause(c, decl.generics.where_clause)) return false;
-  const Token* t = c.peek();
-  if (!t || !t->is_group(Delimiter::Brace)) return fail(c, "expected `{`");
-  uint32_t group = c.advance();
+  if (!where_clause(c, where)) return false;
+  if (is_struct && c.eat_punct(';')) return true;
+  uint32_t group = 0;
+  if (!expect(c, bit(Tok::Brace), is_struct ? "expected `{` or `;`" : "expected `{`", &group)) return false;
   if (decl.body == ParsedDecl::Body::Enum) return variants(group, decl.variants);
   return fields(group, Fields::Kind::Named, decl.fields);
 }
@@ -465,16 +564,15 @@ bool Parser::fields(uint32_t group, Fields::Kind kind, Fields& out) {
   out.group = group;
   Cursor c = Cursor::contents(ts_, group);
   while (!c.eof()) {
-    out.fields.emplace_back();
-    FieldDecl& field = out.fields.back();
+    FieldDecl& field = out.fields.push(arena_);
     uint32_t begin = c.pos();
-    if (!attributes(c, field.attrs)) return false;
+    if (!attributes(c, &field.attrs)) return false;
     if (!visibility(c, field.vis)) return false;
     if (kind == Fields::Kind::Named) {
-      if (!is_plain_ident(c.peek())) return fail(c, "expected identifier");
-      field.ident = c.advance();
-      if (!peek_lone_colon(c)) return fail(c, "expected `:`");
-      c.advance();
+      uint32_t ident = 0;
+      if (!expect(c, kName, "expected identifier", &ident)) return false;
+      field.ident = ident;
+      if (!expect(c, bit(Tok::Colon), "expected `:`")) return false;
     }
     field.type_node = static_cast<uint32_t>(nodes_.size());
     if (!type(c, true)) return false;
@@ -484,41 +582,30 @@ bool Parser::fields(uint32_t group, Fields::Kind kind, Fields& out) {
   return true;
 }
 
-bool Parser::variants(uint32_t group, std::vector<VariantDecl>& out) {
+// Each variant: attributes, a visibility (accepted and ignored), the name,
+// the fields and `= discriminant`, the tokens up to the next `,` at this level.
+bool Parser::variants(uint32_t group, Items<VariantDecl>& out) {
   Cursor c = Cursor::contents(ts_, group);
   while (!c.eof()) {
-    out.emplace_back();
-    if (!variant(c, out.back())) return false;
+    VariantDecl& variant = out.push(arena_);
+    const uint32_t begin = c.pos();
+    TokenRange ignored_vis;
+    if (!attributes(c, &variant.attrs) || !visibility(c, ignored_vis)) return false;
+    if (!expect(c, kName, "expected identifier", &variant.ident)) return false;
+    const Tok fields_tok = next_tok(c);
+    if (fields_tok == Tok::Brace || fields_tok == Tok::Paren) {
+      const Fields::Kind kind = fields_tok == Tok::Brace ? Fields::Kind::Named : Fields::Kind::Unnamed;
+      if (!fields(c.advance(), kind, variant.fields)) return false;
+    }
+    if (c.eat_punct('=')) {
+      const uint32_t value = c.pos();
+      while (!c.eof() && !c.peek_punct(',')) c.advance();
+      variant.discriminant = c.range_from(value);
+      if (variant.discriminant.empty()) return fail(c, "expected expression");
+    }
+    variant.range = c.range_from(begin);
     if (!item_end(c)) return false;
   }
-  return true;
-}
-
-bool Parser::variant(Cursor& c, VariantDecl& out) {
-  uint32_t begin = c.pos();
-  if (!attributes(c, out.attrs)) return false;
-  TokenRange ignored_vis;
-  if (!visibility(c, ignored_vis)) return false;
-  if (!is_plain_ident(c.peek())) return fail(c, "expected identifier");
-  out.ident = c.advance();
-  const Token* t = c.peek();
-  if (t && t->is_group(Delimiter::Brace)) {
-    if (!fields(c.advance(), Fields::Kind::Named, out.fields)) return false;
-  } else if (t && t->is_group(Delimiter::Parenthesis)) {
-    if (!fields(c.advance(), Fields::Kind::Unnamed, out.fields)) return false;
-  }
-  if (!discriminant(c, out)) return false;
-  out.range = c.range_from(begin);
-  return true;
-}
-
-// `= expression`: the tokens up to the next `,` at this level.
-bool Parser::discriminant(Cursor& c, VariantDecl& out) {
-  if (!c.eat_punct('=')) return true;
-  uint32_t begin = c.pos();
-  while (!c.eof() && !c.peek_punct(',')) c.advance();
-  out.discriminant = c.range_from(begin);
-  if (out.discriminant.empty()) return fail(c, "expected expression");
   return true;
 }
 
@@ -531,8 +618,7 @@ bool Parser::generics(Cursor& c, Generics& out) {
   out.lt = c.advance();
   while (!c.peek_punct('>')) {
     if (c.eof()) return fail(c, "expected `>`");
-    out.params.emplace_back();
-    if (!generic_param(c, out.params.back())) return false;
+    if (!generic_param(c, out.params.push(arena_))) return false;
     if (!angle_item_end(c)) return false;
   }
   out.gt = c.advance();
@@ -543,23 +629,23 @@ bool Parser::generics(Cursor& c, Generics& out) {
 // the parameter's attributes. A const parameter's `bounds` hold its type.
 bool Parser::generic_param(Cursor& c, GenericParam& out) {
   uint32_t begin = c.pos();
-  std::vector<Attribute> attrs;
-  if (!attributes(c, attrs)) return false;
+  if (!attributes(c, nullptr)) return false;
   out.attrs = c.range_from(begin);
-  const bool is_const = c.peek_ident("const");
-  if (c.peek_lifetime()) {
+  const Tok first = next_tok(c);
+  const bool is_const = first == Tok::Const;
+  if (first == Tok::Lifetime) {
     out.kind = GenericParam::Kind::Lifetime;
     out.name = c.advance();
     c.advance();
   } else {
     out.kind = is_const ? GenericParam::Kind::Const : GenericParam::Kind::Type;
     if (is_const) c.advance();
-    if (!is_plain_ident(c.peek())) return fail(c, "expected identifier");
-    out.name = c.advance();
-    if (is_const && !peek_lone_colon(c)) return fail(c, "expected `:`");
+    if (!expect(c, kName, "expected identifier", &out.name)) return false;
   }
+  const bool colon = next_tok(c) == Tok::Colon;
+  if (is_const && !colon) return fail(c, "expected `:`");
   uint32_t bounds_begin = c.pos();
-  if (peek_lone_colon(c)) {
+  if (colon) {
     c.advance();
     bounds_begin = c.pos();
     unsigned traits = 0;
@@ -584,63 +670,52 @@ bool Parser::generic_param(Cursor& c, GenericParam& out) {
 // A const value: a literal, `-literal`, a block, `true`/`false`, a path, or
 // an invisible group (an `$e:expr` fragment).
 bool Parser::const_value(Cursor& c) {
-  if (peek_negative_literal(c)) {
-    c.advance();
+  const Tok first = next_tok(c);
+  if (first == Tok::NegativeLiteral) {
+    advance_two(c);
+    return true;
+  }
+  if (in(first, kConstArgument | bit(Tok::Invisible))) {
     c.advance();
     return true;
   }
-  const Token* t = c.peek();
-  if (peek_const_argument(c) || (t && t->is_group(Delimiter::None))) {
-    c.advance();
-    return true;
-  }
-  if (is_segment_ident(t) || c.peek_op("::")) return skipped_path(c, PathStyle::Expr);
+  if (in(first, kSegment | bit(Tok::PathSep))) return skipped_path(c, PathStyle::Expr);
   return fail(c, "expected const expression");
 }
 
+// `where` and predicates joined by commas, each `'a: 'b + 'c` or
+// `for<'x> Type: Bounds` (bounds possibly empty).
 bool Parser::where_clause(Cursor& c, WhereClause& out) {
-  if (!c.peek_ident("where")) return true;
+  if (next_tok(c) != Tok::Where) return true;
   out.present = true;
-  uint32_t begin = c.pos();
+  const uint32_t begin = c.pos();
   out.where_token = c.advance();
-  for (;;) {
-    const Token* t = c.peek();
-    if (!t || t->is_group(Delimiter::Brace) || t->is_punct(';')) break;
-    uint32_t predicate = c.pos();
-    if (!where_predicate(c)) return false;
-    out.predicates.push_back(c.range_from(predicate));
+  while (!peek_in(c, kAfterWhere)) {
+    const uint32_t predicate = c.pos();
+    const Tok first = next_tok(c);
+    if (first == Tok::Lifetime) {
+      advance_two(c);
+      if (!expect(c, bit(Tok::Colon), "expected `:`")) return false;
+      lifetime_bounds(c);
+    } else {
+      if (first == Tok::For && !bound_lifetimes(c)) return false;
+      unsigned traits = 0;
+      if (!skipped_type(c, false) || !expect(c, bit(Tok::Colon), "expected `:`") || !bounds(c, true, traits)) {
+        return false;
+      }
+    }
+    out.predicates.push(arena_) = c.range_from(predicate);
     out.trailing_comma = c.eat_punct(',');
-    if (out.trailing_comma) continue;
-    t = c.peek();
-    if (t && !t->is_group(Delimiter::Brace) && !t->is_punct(';')) return fail(c, "expected `,`");
+    if (!out.trailing_comma && !peek_in(c, kAfterWhere)) return fail(c, "expected `,`");
   }
   out.range = c.range_from(begin);
   return true;
 }
 
-// `'a: 'b + 'c` or `for<'x> Type: Bounds` (bounds possibly empty).
-bool Parser::where_predicate(Cursor& c) {
-  if (c.peek_lifetime()) {
-    c.advance();
-    c.advance();
-    if (!peek_lone_colon(c)) return fail(c, "expected `:`");
-    c.advance();
-    lifetime_bounds(c);
-    return true;
-  }
-  if (c.peek_ident("for") && !bound_lifetimes(c)) return false;
-  if (!skipped_type(c, false)) return false;
-  if (!peek_lone_colon(c)) return fail(c, "expected `:`");
-  c.advance();
-  unsigned traits = 0;
-  return bounds(c, true, traits);
-}
-
 // Lifetimes joined by `+`, a trailing `+` allowed.
 void Parser::lifetime_bounds(Cursor& c) {
   while (c.peek_lifetime()) {
-    c.advance();
-    c.advance();
+    advance_two(c);
     if (!c.eat_punct('+')) return;
   }
 }
@@ -648,30 +723,20 @@ void Parser::lifetime_bounds(Cursor& c) {
 // `for<'a, 'b>`.
 bool Parser::bound_lifetimes(Cursor& c) {
   c.advance();
-  if (!c.eat_punct('<')) return fail(c, "expected `<`");
+  if (!expect(c, bit(Tok::Lt), "expected `<`")) return false;
   while (!c.peek_punct('>')) {
     if (!c.peek_lifetime()) return fail(c, "expected lifetime");
-    c.advance();
-    c.advance();
+    advance_two(c);
     if (!angle_item_end(c)) return false;
   }
   c.advance();
   return true;
 }
 
-bool Parser::can_begin_bound(const Cursor& c) const {
-  const Token* t = c.peek();
-  if (!t) return false;
-  if (t->is_punct()) {
-    return c.peek_lifetime() || t->is_punct('?') || t->is_punct('~') || c.peek_op("::");
-  }
-  return t->is_group(Delimiter::Parenthesis) || t->is_ident("for") || t->is_ident("use") || is_segment_ident(t);
-}
-
 // Bounds joined by `+` (a trailing `+` allowed); with `allow_plus` false only
 // one. Counts the trait bounds among them.
 bool Parser::bounds(Cursor& c, bool allow_plus, unsigned& traits) {
-  while (can_begin_bound(c)) {
+  while (peek_in(c, kBoundStart)) {
     bool is_trait = false;
     if (!bound(c, is_trait)) return false;
     if (is_trait) ++traits;
@@ -684,32 +749,28 @@ bool Parser::bounds(Cursor& c, bool allow_plus, unsigned& traits) {
 // or a trait path.
 bool Parser::bound(Cursor& c, bool& is_trait) {
   if (!enter(c)) return false;
-  NestingGuard guard(depth_);
-  if (c.peek_lifetime()) {
-    c.advance();
-    c.advance();
-    return true;
+  bool ok = true;
+  switch (next_tok(c)) {
+    case Tok::Lifetime: advance_two(c); break;
+    case Tok::Paren: {
+      Cursor inner = Cursor::contents(ts_, c.advance());
+      ok = bound(inner, is_trait) && expect_end(inner);
+      break;
+    }
+    case Tok::Use:
+      c.advance();
+      ok = c.peek_punct('<') ? skipped_angle_arguments(c) : fail(c, "expected `<`");
+      break;
+    default:
+      is_trait = true;
+      Cursor fork = c;
+      if (eat(fork, Tok::Tilde) && next_tok(fork) == Tok::Const) advance_two(c);
+      c.eat_punct('?');
+      ok = (next_tok(c) != Tok::For || bound_lifetimes(c)) && skipped_path(c, PathStyle::Type);
+      break;
   }
-  const Token* t = c.peek();
-  if (t && t->is_group(Delimiter::Parenthesis)) {
-    Cursor inner = Cursor::contents(ts_, c.advance());
-    if (!bound(inner, is_trait)) return false;
-    if (!inner.eof()) return fail(inner, "unexpected token");
-    return true;
-  }
-  if (c.peek_ident("use")) {
-    c.advance();
-    if (!c.peek_punct('<')) return fail(c, "expected `<`");
-    return skipped_angle_arguments(c);
-  }
-  is_trait = true;
-  if (c.peek_punct('~') && c.peek_ident("const", 1)) {
-    c.advance();
-    c.advance();
-  }
-  c.eat_punct('?');
-  if (c.peek_ident("for") && !bound_lifetimes(c)) return false;
-  return skipped_path(c, PathStyle::Type);
+  --depth_;
+  return ok;
 }
 
 // ---------------------------------------------------------------------------
@@ -717,58 +778,48 @@ bool Parser::bound(Cursor& c, bool& is_trait) {
 
 bool Parser::type(Cursor& c, bool allow_plus) {
   if (!enter(c)) return false;
-  NestingGuard guard(depth_);
   uint32_t begin = c.pos();
   uint32_t node = open(TypeNode::Kind::Path);
-  if (!type_at(c, allow_plus, node)) return false;
+  const bool ok = type_at(c, allow_plus, node);
+  --depth_;
+  if (!ok) return false;
   nodes_[node].range = c.range_from(begin);
   close(node);
   return true;
 }
 
+// Reads the type by its first tree.
 bool Parser::type_at(Cursor& c, bool allow_plus, uint32_t node) {
-  const Token* t = c.peek();
-  if (!t) return fail(c, "expected type");
-  switch (t->kind) {
-    case TokenKind::Group:
-      switch (t->delimiter) {
-        case Delimiter::Parenthesis: return paren_type(c, allow_plus, node);
-        case Delimiter::Bracket: return bracket_type(c, node);
-        case Delimiter::None: return group_type(c, node);
-        case Delimiter::Brace: break;
-      }
-      break;
-    case TokenKind::Punct:
-      if (t->is_punct('&') || t->is_punct('*')) return pointer_type(c, node);
-      if (t->is_punct('!')) {
-        nodes_[node].kind = Type::Kind::Never;
-        c.advance();
-        return true;
-      }
-      if (t->is_punct('<') || c.peek_op("::")) return path_type(c, allow_plus, node);
-      if (t->is_punct('?')) return trait_object(c, allow_plus, node);
-      break;
-    case TokenKind::Ident: return ident_type(c, allow_plus, node);
-    case TokenKind::Literal: break;
+  Type& out = nodes_[node];
+  switch (next_tok(c)) {
+    case Tok::Paren: return paren_type(c, allow_plus, node);
+    case Tok::Bracket: return bracket_type(c, node);
+    case Tok::Invisible: return group_type(c, node);
+    case Tok::Amp:
+    case Tok::Star: return pointer_type(c, node);
+    case Tok::Bang:
+    case Tok::Underscore:
+      out.kind = c.peek_punct('!') ? Type::Kind::Never : Type::Kind::Infer;
+      c.advance();
+      return true;
+    case Tok::Fn:
+    case Tok::Unsafe:
+    case Tok::Extern: return bare_fn(c, node);
+    case Tok::For: {
+      // `for<'a> fn(...)` or `for<'a> Trait<'a> + ...`.
+      Cursor fork = c;
+      if (!bound_lifetimes(fork)) return false;
+      if (peek_in(fork, kBareFnStart)) return bare_fn(c, node);
+      return trait_object(c, allow_plus, node);
+    }
+    case Tok::Impl: out.kind = Type::Kind::ImplTrait; [[fallthrough]];
+    case Tok::Dyn: c.advance(); return trait_object(c, allow_plus, node);
+    case Tok::Question: return trait_object(c, allow_plus, node);
+    case Tok::Lt:
+    case Tok::PathSep: return path_type(c, allow_plus, node);
+    default: break;
   }
-  return fail(c, "expected type");
-}
-
-bool Parser::ident_type(Cursor& c, bool allow_plus, uint32_t node) {
-  const Token& t = *c.peek();
-  if (t.text == "_") {
-    nodes_[node].kind = Type::Kind::Infer;
-    c.advance();
-    return true;
-  }
-  if (t.text == "fn" || t.text == "unsafe" || t.text == "extern") return bare_fn(c, node);
-  if (t.text == "for") return for_type(c, allow_plus, node);
-  if (t.text == "dyn" || t.text == "impl") {
-    nodes_[node].kind = t.text == "dyn" ? Type::Kind::TraitObject : Type::Kind::ImplTrait;
-    c.advance();
-    return trait_object(c, allow_plus, node);
-  }
-  if (is_segment_ident(&t)) return path_type(c, allow_plus, node);
+  if (peek_in(c, kSegment)) return path_type(c, allow_plus, node);
   return fail(c, "expected type");
 }
 
@@ -782,8 +833,8 @@ bool Parser::pointer_type(Cursor& c, uint32_t node) {
     out.lifetime = c.advance();
     c.advance();
   }
-  out.mutability = c.eat_ident("mut");
-  if (!reference && !out.mutability && !c.eat_ident("const")) return fail(c, "expected `mut` or `const`");
+  out.mutability = eat(c, Tok::Mut);
+  if (!reference && !out.mutability && !eat(c, Tok::Const)) return fail(c, "expected `mut` or `const`");
   return child_type(c, false, node);
 }
 
@@ -804,8 +855,7 @@ bool Parser::paren_type(Cursor& c, bool allow_plus, uint32_t node) {
   while (inner.eat_punct(',') && !inner.eof()) {
     if (!child_type(inner, true, node)) return false;
   }
-  if (!inner.eof()) return fail(inner, "expected `,`");
-  return true;
+  return expect_end(inner, "expected `,`");
 }
 
 // `[T]` or `[T; N]`.
@@ -814,7 +864,7 @@ bool Parser::bracket_type(Cursor& c, uint32_t node) {
   nodes_[node].kind = Type::Kind::Slice;
   if (!child_type(inner, true, node)) return false;
   if (inner.eof()) return true;
-  if (!inner.eat_punct(';')) return fail(inner, "expected `;`");
+  if (!expect(inner, bit(Tok::Semi), "expected `;`")) return false;
   if (inner.eof()) return fail(inner, "expected expression");
   nodes_[node].kind = Type::Kind::Array;
   nodes_[node].array_len = inner.rest();
@@ -825,11 +875,13 @@ bool Parser::bracket_type(Cursor& c, uint32_t node) {
 // with `::` after the group, the whole is read as one path.
 bool Parser::group_type(Cursor& c, uint32_t node) {
   Cursor inner = Cursor::contents(ts_, c.advance());
-  if (!child_type(inner, true, node)) return false;
-  if (!inner.eof()) return fail(inner, "unexpected token");
+  if (!child_type(inner, true, node) || !expect_end(inner)) return false;
   if (nodes_[node + 1].kind == Type::Kind::Path && c.peek_op("::")) {
-    // The path inside takes the group's place and the segments after it.
-    remove(node);
+    // The path inside takes the group's place and the segments after it:
+    // the nodes after the group's move up by one. Their links are relative,
+    // so they stay right.
+    for (size_t i = node; i + 1 < nodes_.size(); ++i) nodes_[i] = nodes_[i + 1];
+    nodes_.truncate(nodes_.size() - 1);
     c.eat_op("::");
     return path_segments(c, PathStyle::Type, node);
   }
@@ -840,18 +892,14 @@ bool Parser::group_type(Cursor& c, uint32_t node) {
 // A path type, a macro invocation, or a trait object without `dyn`.
 bool Parser::path_type(Cursor& c, bool allow_plus, uint32_t node) {
   nodes_[node].kind = Type::Kind::Path;
-  if (c.peek_punct('<')) {
-    if (!qualified_path(c, PathStyle::Type, node)) return false;
-  } else {
-    if (!path(c, PathStyle::Type, node)) return false;
-  }
+  if (!any_path(c, PathStyle::Type, node)) return false;
+  // A macro's path has no arguments: all the nodes after the path's own are
+  // its segments, none with arguments.
   bool plain = !nodes_[node].has_qself;
-  for (const PathSegment& segment : segments(nodes_[node]))
-    plain = plain && segment.args_kind == PathSegment::Args::None;
+  for (size_t i = node + 1; plain && i < nodes_.size(); ++i) plain = nodes_[i].args_kind == PathSegment::Args::None;
   if (plain && c.peek_punct('!') && is_delimited_group(c.peek(1))) {
     nodes_[node].kind = Type::Kind::Macro;
-    c.advance();
-    c.advance();
+    advance_two(c);
     return true;
   }
   if (allow_plus && c.peek_punct('+')) {
@@ -871,60 +919,43 @@ bool Parser::more_bounds(Cursor& c) {
 // The bounds of `dyn ...`, `impl ...` or a trait object starting with `?`.
 bool Parser::trait_object(Cursor& c, bool allow_plus, uint32_t node) {
   if (nodes_[node].kind != Type::Kind::ImplTrait) nodes_[node].kind = Type::Kind::TraitObject;
-  if (!can_begin_bound(c)) return fail(c, "expected trait bound");
+  if (!peek_in(c, kBoundStart)) return fail(c, "expected trait bound");
   unsigned traits = 0;
   if (!bounds(c, allow_plus, traits)) return false;
   if (traits == 0) return fail(c, "at least one trait is required for an object type");
   return true;
 }
 
-// `for<'a> fn(...)` or `for<'a> Trait<'a> + ...`.
-bool Parser::for_type(Cursor& c, bool allow_plus, uint32_t node) {
-  Cursor fork = c;
-  if (!bound_lifetimes(fork)) return false;
-  if (fork.peek_ident("fn") || fork.peek_ident("unsafe") || fork.peek_ident("extern")) return bare_fn(c, node);
-  return trait_object(c, allow_plus, node);
-}
-
 // `[for<'a>] [unsafe] [extern ["abi"]] fn(args) [-> R]`.
 bool Parser::bare_fn(Cursor& c, uint32_t node) {
   nodes_[node].kind = Type::Kind::BareFn;
-  if (c.peek_ident("for") && !bound_lifetimes(c)) return false;
-  c.eat_ident("unsafe");
-  if (c.eat_ident("extern") && c.peek() && c.peek()->is_literal()) c.advance();
-  if (!c.eat_ident("fn")) return fail(c, "expected `fn`");
-  const Token* args = c.peek();
-  if (!args || !args->is_group(Delimiter::Parenthesis)) return fail(c, "expected `(`");
-  if (!bare_fn_inputs(c.advance(), node)) return false;
+  if (next_tok(c) == Tok::For && !bound_lifetimes(c)) return false;
+  eat(c, Tok::Unsafe);
+  if (eat(c, Tok::Extern)) eat(c, Tok::Literal);
+  uint32_t group = 0;
+  if (!expect(c, bit(Tok::Fn), "expected `fn`") || !expect(c, bit(Tok::Paren), "expected `(`", &group)) return false;
+  // Arguments `A`, `name: A`, `_: A`, with attributes; a last `...` (possibly named).
+  Cursor inputs = Cursor::contents(ts_, group);
+  while (!inputs.eof()) {
+    if (!attributes(inputs, nullptr)) return false;
+    if (peek_in(inputs, kName | bit(Tok::Underscore))) {
+      Cursor fork = inputs;
+      fork.advance();
+      if (next_tok(fork) == Tok::Colon) {
+        fork.advance();
+        inputs.advance_to(fork);
+      }
+    }
+    if (inputs.eat_op("...")) {
+      inputs.eat_punct(',');
+      if (!expect_end(inputs)) return false;
+      break;
+    }
+    if (!child_type(inputs, true, node) || !item_end(inputs)) return false;
+  }
   if (!c.eat_op("->")) return true;
   nodes_[node].has_output = true;
   return child_type(c, false, node);
-}
-
-// Arguments `A`, `name: A`, `_: A`, with attributes; a last `...` (possibly named).
-bool Parser::bare_fn_inputs(uint32_t group, uint32_t node) {
-  Cursor c = Cursor::contents(ts_, group);
-  while (!c.eof()) {
-    std::vector<Attribute> attrs;
-    if (!attributes(c, attrs)) return false;
-    const Token* name = c.peek();
-    if (name && name->is_ident() && (name->text == "_" || is_plain_ident(name))) {
-      Cursor fork = c;
-      fork.advance();
-      if (peek_lone_colon(fork)) {
-        fork.advance();
-        c.advance_to(fork);
-      }
-    }
-    if (c.eat_op("...")) {
-      c.eat_punct(',');
-      if (!c.eof()) return fail(c, "unexpected token");
-      return true;
-    }
-    if (!child_type(c, true, node)) return false;
-    if (!item_end(c)) return false;
-  }
-  return true;
 }
 
 // `<X as Tr>::rest` or `<X>::rest`: the qualified self type, then the
@@ -934,17 +965,23 @@ bool Parser::qualified_path(Cursor& c, PathStyle style, uint32_t node) {
   c.advance();
   nodes_[node].has_qself = true;
   if (!child_type(c, true, node)) return false;
-  if (c.eat_ident("as")) {
+  if (eat(c, Tok::As)) {
     nodes_[node].leading_colon = c.eat_op("::");
     if (!path_segments(c, PathStyle::Type, node)) return false;
     nodes_[node].qself_position = nodes_[node].children - 1;
   }
-  if (!c.eat_punct('>')) return fail(c, "expected `>`");
+  if (!expect(c, bit(Tok::Gt), "expected `>`")) return false;
   nodes_[node].qself_range = c.range_from(begin);
-  if (!c.eat_op("::")) return fail(c, "expected `::`");
+  if (!expect(c, bit(Tok::PathSep), "expected `::`")) return false;
   if (!path_segments(c, style, node)) return false;
   nodes_[node].range = c.range_from(begin);
   return true;
+}
+
+// A qualified path or a plain one.
+bool Parser::any_path(Cursor& c, PathStyle style, uint32_t node) {
+  if (c.peek_punct('<')) return qualified_path(c, style, node);
+  return path(c, style, node);
 }
 
 bool Parser::path(Cursor& c, PathStyle style, uint32_t node) {
@@ -955,41 +992,35 @@ bool Parser::path(Cursor& c, PathStyle style, uint32_t node) {
   return true;
 }
 
+// Identifiers joined by `::`, each with its arguments: `<...>` (in an
+// expression only after `::`), or `(A, B) -> C` after a segment such as `Fn`.
 bool Parser::path_segments(Cursor& c, PathStyle style, uint32_t node) {
   do {
     ++nodes_[node].children;
-    uint32_t segment = open(TypeNode::Kind::Segment);
-    if (!path_segment(c, style, segment)) return false;
+    const uint32_t segment = open(TypeNode::Kind::Segment);
+    const uint32_t begin = c.pos();
+    if (!expect(c, kSegment, "expected identifier", &nodes_[segment].ident)) return false;
+    Cursor fork = c;
+    const bool turbofish = fork.eat_op("::") && fork.peek_punct('<');
+    const Tok next = next_tok(c);
+    if (turbofish || (style == PathStyle::Type && next == Tok::Lt)) {
+      c.eat_op("::");
+      if (!angle_arguments(c, segment)) return false;
+    } else if (style == PathStyle::Type && next == Tok::Paren) {
+      nodes_[segment].args_kind = PathSegment::Args::Parenthesized;
+      Cursor inner = Cursor::contents(ts_, c.advance());
+      while (!inner.eof()) {
+        if (!child_type(inner, true, segment) || !item_end(inner)) return false;
+      }
+      if (c.eat_op("->")) {
+        nodes_[segment].has_output = true;
+        if (!child_type(c, false, segment)) return false;
+      }
+    }
+    nodes_[segment].range = c.range_from(begin);
     close(segment);
   } while (c.eat_op("::"));
   return true;
-}
-
-bool Parser::path_segment(Cursor& c, PathStyle style, uint32_t segment) {
-  uint32_t begin = c.pos();
-  if (!is_segment_ident(c.peek())) return fail(c, "expected identifier");
-  nodes_[segment].ident = c.advance();
-  if (peek_turbofish(c) || (style == PathStyle::Type && c.peek_punct('<'))) {
-    c.eat_op("::");
-    if (!angle_arguments(c, segment)) return false;
-  } else if (style == PathStyle::Type && c.peek() && c.peek()->is_group(Delimiter::Parenthesis)) {
-    if (!parenthesized_arguments(c, segment)) return false;
-  }
-  nodes_[segment].range = c.range_from(begin);
-  return true;
-}
-
-// `(A, B) -> C` after a segment such as `Fn`.
-bool Parser::parenthesized_arguments(Cursor& c, uint32_t segment) {
-  nodes_[segment].args_kind = PathSegment::Args::Parenthesized;
-  Cursor inner = Cursor::contents(ts_, c.advance());
-  while (!inner.eof()) {
-    if (!child_type(inner, true, segment)) return false;
-    if (!item_end(inner)) return false;
-  }
-  if (!c.eat_op("->")) return true;
-  nodes_[segment].has_output = true;
-  return child_type(c, false, segment);
 }
 
 // `<...>`, the cursor at `<`.
@@ -1009,40 +1040,33 @@ bool Parser::generic_argument(Cursor& c, uint32_t segment) {
   ++nodes_[segment].children;
   uint32_t begin = c.pos();
   uint32_t node = 0;
-  if (c.peek_lifetime()) {
+  const Tok first = next_tok(c);
+  if (first == Tok::Lifetime) {
     node = open(GenericArgument::Kind::Lifetime);
     nodes_[node].lifetime = c.advance();
     c.advance();
-  } else if (peek_const_argument(c)) {
+  } else if (in(first, kConstArgument)) {
     node = open(GenericArgument::Kind::Const);
     if (!const_value(c)) return false;
   } else if (peek_assoc_binding(c)) {
     node = open(GenericArgument::Kind::AssocType);
     if (!assoc_argument(c, node)) return false;
   } else {
-    return type_argument(c);
+    // A type, or an invisible group that is not one (an `$e:expr` fragment),
+    // which stands for a constant.
+    const size_t mark = nodes_.size();
+    Cursor fork = c;
+    if (type(fork, true)) {
+      c.advance_to(fork);
+      return true;
+    }
+    if (first != Tok::Invisible) return false;
+    nodes_.truncate(mark);
+    node = open(GenericArgument::Kind::Const);
+    c.advance();
   }
   nodes_[node].range = c.range_from(begin);
   close(node);
-  return true;
-}
-
-// A type, or an invisible group that is not one (an `$e:expr` fragment),
-// which stands for a constant.
-bool Parser::type_argument(Cursor& c) {
-  const size_t mark = nodes_.size();
-  Cursor fork = c;
-  bool parsed = type(fork, true);
-  if (parsed) {
-    c.advance_to(fork);
-    return true;
-  }
-  if (!c.peek()->is_group(Delimiter::None)) return parsed;
-  truncate(mark);
-  uint32_t node = open(GenericArgument::Kind::Const);
-  uint32_t begin = c.pos();
-  c.advance();
-  nodes_[node].range = c.range_from(begin);
   return true;
 }
 
@@ -1053,57 +1077,114 @@ bool Parser::assoc_argument(Cursor& c, uint32_t node) {
     // The name's own arguments may hold further bindings (`A<A<B = u8> = u8>`),
     // a descent that passes through no type: it counts as a level here.
     if (!enter(c)) return false;
-    NestingGuard guard(depth_);
-    if (!skipped_angle_arguments(c)) return false;
+    const bool ok = skipped_angle_arguments(c);
+    --depth_;
+    if (!ok) return false;
   }
-  if (peek_lone_colon(c)) {
+  if (next_tok(c) == Tok::Colon) {
     nodes_[node].kind = GenericArgument::Kind::Constraint;
     c.advance();
     unsigned traits = 0;
     return bounds(c, true, traits);
   }
   c.advance();
-  if (peek_const_argument(c)) {
+  if (peek_in(c, kConstArgument)) {
     nodes_[node].kind = GenericArgument::Kind::AssocConst;
     return const_value(c);
   }
   return child_type(c, true, node);
 }
 
-bool Parser::expr_path(Cursor& c) {
-  uint32_t node = open(TypeNode::Kind::Path);
-  if (c.peek_punct('<')) {
-    if (!qualified_path(c, PathStyle::Expr, node)) return false;
-  } else {
-    if (!path(c, PathStyle::Expr, node)) return false;
+// An expression path is one Path node; generic arguments, one Segment node.
+bool Parser::run(Cursor& c, Goal goal, TokenRange* vis) {
+  switch (goal) {
+    case Goal::Type: return type(c, true);
+    case Goal::TypeWithoutPlus: return type(c, false);
+    case Goal::Visibility: return visibility(c, *vis);
+    case Goal::Turbofish:
+      if (!expect(c, bit(Tok::PathSep), "expected `::`")) return false;
+      [[fallthrough]];
+    case Goal::AngleArguments:
+      if (!c.peek_punct('<')) return fail(c, "expected `<`");
+      break;
+    case Goal::ExprPath: break;
   }
+  const bool path = goal == Goal::ExprPath;
+  uint32_t node = open(path ? TypeNode::Kind::Path : TypeNode::Kind::Segment);
+  if (!(path ? any_path(c, PathStyle::Expr, node) : angle_arguments(c, node))) return false;
   close(node);
   return true;
 }
 
-// A Segment node holding the `<...>` at the cursor.
-bool Parser::argument_list(Cursor& c) {
-  uint32_t segment = open(TypeNode::Kind::Segment);
-  if (!angle_arguments(c, segment)) return false;
-  close(segment);
-  return true;
+// Runs the parser for `goal`; the type nodes go to `tree`, or are dropped
+// when it is null.
+Status parse(Cursor& c, Goal goal, TypeTree* tree, TokenRange* vis = nullptr) {
+  TypeTree dropped;
+  TypeTree& nodes = tree ? *tree : dropped;
+  Parser parser(c.stream(), nodes.nodes, nodes.arena);
+  if (parser.run(c, goal, vis)) return Status::success();
+  return parser.error();
 }
 
-void point_at_types(Fields& fields, const std::vector<TypeNode>& nodes) {
+void point_at_types(Fields& fields, const Items<TypeNode>& nodes) {
   for (FieldDecl& field : fields.fields) field.ty = &nodes[field.type_node];
 }
 
 }  // namespace
 
+Arena& Arena::operator=(Arena&& other) noexcept {
+  if (this != &other) {
+    release();
+    blocks_ = other.blocks_;
+    other.blocks_ = nullptr;
+  }
+  return *this;
+}
+
+namespace {
+
+// Each block begins with the link to the block before it, padded so that
+// the records after it are aligned for any type.
+struct alignas(std::max_align_t) BlockHeader {
+  void* previous;
+};
+
+}  // namespace
+
+void* Arena::append(ItemStorage& list, size_t size) {
+  if (list.size == list.capacity) {
+    // Lists hold fewer records than the stream has tokens, so the doubled
+    // count stays in range; the bytes may not on a 32-bit target.
+    const uint32_t capacity = list.capacity == 0 ? 4 : list.capacity * 2;
+    if (capacity > (SIZE_MAX - sizeof(BlockHeader)) / size) throw std::bad_alloc();
+    auto* header = static_cast<BlockHeader*>(::operator new(sizeof(BlockHeader) + capacity * size));
+    header->previous = blocks_;
+    blocks_ = header;
+    void* records = header + 1;
+    if (list.size > 0) std::memcpy(records, list.data, size_t{list.size} * size);
+    list.data = records;
+    list.capacity = capacity;
+  }
+  return static_cast<char*>(list.data) + size_t{list.size++} * size;
+}
+
+void Arena::release() {
+  while (blocks_) {
+    auto* header = static_cast<BlockHeader*>(blocks_);
+    blocks_ = header->previous;
+    ::operator delete(header);
+  }
+}
+
 Result<ParsedDecl> parse_derive_input(const TokenStream& ts) {
-  if (!groups_well_formed(ts)) return CompileError::at(Span::call_site(), "malformed token stream");
+  if (!groups_well_formed(ts)) return ErrorSlot(CompileError::at(Span::call_site(), "malformed token stream"));
   Cursor c(ts);
   // A declaration handed over inside one invisible group is read inside it.
   if (!ts.empty() && ts[0].is_group(Delimiter::None) && next_tree(ts, 0) == ts.size()) {
     c = Cursor::contents(ts, 0);
   }
   ParsedDecl decl;
-  Parser parser(ts, decl.type_nodes);
+  Parser parser(ts, decl.type_nodes, decl.arena);
   if (!parser.derive_input(c, decl)) return parser.error();
   // The nodes are all in place now: the fields may point at them.
   point_at_types(decl.fields, decl.type_nodes);
@@ -1111,65 +1192,39 @@ Result<ParsedDecl> parse_derive_input(const TokenStream& ts) {
   return Result<ParsedDecl>(std::move(decl));
 }
 
-Status parse_type(Cursor& c, bool allow_plus, std::vector<TypeNode>& nodes) {
-  Parser parser(c.stream(), nodes);
-  if (!parser.type(c, allow_plus)) return parser.error();
-  return Status::success();
+Status parse_type(Cursor& c, bool allow_plus, TypeTree& tree) {
+  return parse(c, allow_plus ? Goal::Type : Goal::TypeWithoutPlus, &tree);
 }
 
 Status parse_type(Cursor& c, bool allow_plus) {
-  std::vector<TypeNode> nodes;
-  return parse_type(c, allow_plus, nodes);
+  return parse(c, allow_plus ? Goal::Type : Goal::TypeWithoutPlus, nullptr);
 }
 
-Status parse_expr_path(Cursor& c, std::vector<TypeNode>& nodes) {
-  Parser parser(c.stream(), nodes);
-  if (!parser.expr_path(c)) return parser.error();
-  return Status::success();
-}
+Status parse_expr_path(Cursor& c, TypeTree& tree) { return parse(c, Goal::ExprPath, &tree); }
 
-Status parse_expr_path(Cursor& c) {
-  std::vector<TypeNode> nodes;
-  return parse_expr_path(c, nodes);
-}
+Status parse_expr_path(Cursor& c) { return parse(c, Goal::ExprPath, nullptr); }
 
-Status parse_angle_arguments(Cursor& c, bool turbofish, std::vector<TypeNode>& nodes) {
-  if (turbofish && !c.eat_op("::")) return error_at(c, "expected `::`");
-  if (!c.peek_punct('<')) return error_at(c, "expected `<`");
-  Parser parser(c.stream(), nodes);
-  if (!parser.argument_list(c)) return parser.error();
-  return Status::success();
+Status parse_angle_arguments(Cursor& c, bool turbofish, TypeTree& tree) {
+  return parse(c, turbofish ? Goal::Turbofish : Goal::AngleArguments, &tree);
 }
 
 Status parse_angle_arguments(Cursor& c, bool turbofish) {
-  std::vector<TypeNode> nodes;
-  return parse_angle_arguments(c, turbofish, nodes);
+  return parse(c, turbofish ? Goal::Turbofish : Goal::AngleArguments, nullptr);
 }
 
-Status parse_visibility(Cursor& c, TokenRange& out) {
-  std::vector<TypeNode> nodes;
-  Parser parser(c.stream(), nodes);
-  if (!parser.visibility(c, out)) return parser.error();
-  return Status::success();
-}
+Status parse_visibility(Cursor& c, TokenRange& out) { return parse(c, Goal::Visibility, nullptr, &out); }
 
 std::string lifetime_text(const TokenStream& ts, uint32_t tick) {
-  if (uint64_t{tick} + 1 >= ts.size() || !ts[tick].is_punct('\'') || !ts[tick + 1].is_ident()) return "'";
-  return "'" + ts[tick + 1].text;
+  std::string text = "'";
+  if (uint64_t{tick} + 1 < ts.size() && ts[tick].is_punct('\'') && ts[tick + 1].is_ident()) {
+    text.append(ts[tick + 1].text.data(), ts[tick + 1].text.size());
+  }
+  return text;
 }
 
 bool is_keyword(std::string_view ident) {
-  // Called for most identifiers the parser sees.
-  switch (ident.size()) {
-    case 2: return is_one_of(ident, std::begin(kKeywords2), std::end(kKeywords2));
-    case 3: return is_one_of(ident, std::begin(kKeywords3), std::end(kKeywords3));
-    case 4: return is_one_of(ident, std::begin(kKeywords4), std::end(kKeywords4));
-    case 5: return is_one_of(ident, std::begin(kKeywords5), std::end(kKeywords5));
-    case 6: return is_one_of(ident, std::begin(kKeywords6), std::end(kKeywords6));
-    case 7: return is_one_of(ident, std::begin(kKeywords7), std::end(kKeywords7));
-    case 8: return is_one_of(ident, std::begin(kKeywords8), std::end(kKeywords8));
-    default: return false;
-  }
+  const Tok tok = word_tok(ident);
+  return tok != Tok::Name && tok != Tok::Underscore && tok != Tok::Union;
 }
 
 }  // namespace quarvel

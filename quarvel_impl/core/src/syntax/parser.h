@@ -3,7 +3,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "compile_error.h"
 #include "syntax/cursor.h"
@@ -18,22 +17,22 @@ inline constexpr unsigned kMaxNesting = 256;
 // Parses the whole stream as one struct, enum or union declaration.
 Result<ParsedDecl> parse_derive_input(const TokenStream& ts);
 
-// Parses one type at the cursor, appending its nodes to `nodes`: the type is
+// Parses one type at the cursor, appending its nodes to `tree`: the type is
 // the first node appended. With `allow_plus` false a trait object without
 // `dyn` stops before `+` (the type of a cast or return).
-Status parse_type(Cursor& c, bool allow_plus, std::vector<TypeNode>& nodes);
+Status parse_type(Cursor& c, bool allow_plus, TypeTree& tree);
 // The same where only the type's tokens matter.
 Status parse_type(Cursor& c, bool allow_plus = true);
 
 // Parses a path in expression position: `a::b`, `::a`, `a::<T>::b`,
 // `<T as Tr>::f`; generic arguments need `::<`. Its nodes are appended to
-// `nodes`: the path is the first node appended, a Path node.
-Status parse_expr_path(Cursor& c, std::vector<TypeNode>& nodes);
+// `tree`: the path is the first node appended, a Path node.
+Status parse_expr_path(Cursor& c, TypeTree& tree);
 Status parse_expr_path(Cursor& c);
 
 // Parses `::<...>` (or `<...>` when `turbofish` is false) as generic
-// arguments: appends a Segment node to `nodes` whose children they are.
-Status parse_angle_arguments(Cursor& c, bool turbofish, std::vector<TypeNode>& nodes);
+// arguments: appends a Segment node to `tree` whose children they are.
+Status parse_angle_arguments(Cursor& c, bool turbofish, TypeTree& tree);
 Status parse_angle_arguments(Cursor& c, bool turbofish);
 
 // Parses a visibility (possibly empty) into its range.

@@ -3,14 +3,75 @@
 // (and copy) exactly the user's tokens.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string_view>
-#include <vector>
+#include <type_traits>
 
 #include "syntax/token.h"
 
 namespace quarvel {
+
+// Where a list of records lies: `size` of room for `capacity`.
+struct ItemStorage {
+  void* data = nullptr;
+  uint32_t size = 0;
+  uint32_t capacity = 0;
+};
+
+// The heap blocks that hold the record lists of one declaration, all freed
+// with it. A list that outgrows its block moves to a larger one and leaves
+// the old block to be freed at the end, so records never need to be moved
+// one by one and one growth routine serves every kind of record.
+class Arena {
+ public:
+  Arena() = default;
+  Arena(Arena&& other) noexcept : blocks_(other.blocks_) { other.blocks_ = nullptr; }
+  Arena& operator=(Arena&& other) noexcept;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  ~Arena() { release(); }
+
+  // Room for one more record of `size` bytes at the end of `list`, which
+  // moves to a larger block when it is full.
+  void* append(ItemStorage& list, size_t size);
+
+ private:
+  void release();
+
+  void* blocks_ = nullptr;  // the most recent block; each begins with the link to the one before
+};
+
+// A list of plain records whose storage lies in an Arena. Reads like a const
+// std::vector; only the parser appends.
+template <class T>
+class Items {
+  static_assert(std::is_trivially_copyable_v<T>, "records are moved as bytes");
+
+ public:
+  const T* begin() const { return static_cast<const T*>(storage_.data); }
+  const T* end() const { return begin() + storage_.size; }
+  T* begin() { return static_cast<T*>(storage_.data); }
+  T* end() { return begin() + storage_.size; }
+  size_t size() const { return storage_.size; }
+  bool empty() const { return storage_.size == 0; }
+  const T& operator[](size_t i) const { return begin()[i]; }
+  T& operator[](size_t i) { return begin()[i]; }
+  const T& front() const { return begin()[0]; }
+  const T& back() const { return begin()[storage_.size - 1]; }
+
+  // Appends a default record, growing inside `arena`, and returns it.
+  T& push(Arena& arena) { return *new (arena.append(storage_, sizeof(T))) T(); }
+  // Drops the records from index `size` on.
+  void truncate(size_t size) {
+    if (size < storage_.size) storage_.size = static_cast<uint32_t>(size);
+  }
+
+ private:
+  ItemStorage storage_;
+};
 
 // An outer attribute `#[path ...]`. When the bracket holds a single invisible
 // group (a `$m:meta` fragment), path and arguments are read inside it.
@@ -28,7 +89,7 @@ struct Attribute {
 
 // One node of a type tree: a type, a segment of a path, or a generic argument
 // of a segment. The nodes of all the types of one declaration lie in one
-// vector, each node right before its children (and theirs), so a node reaches
+// list, each node right before its children (and theirs), so a node reaches
 // its children without any other handle: the first child follows it, and each
 // next child follows the previous one's subtree. Plain data: the nodes are
 // copied, grown and destroyed as bytes.
@@ -137,6 +198,12 @@ class TypeChildren {
   uint32_t count_;
 };
 
+// The nodes of types parsed on their own, and the storage they lie in.
+struct TypeTree {
+  Items<TypeNode> nodes;
+  Arena arena;
+};
+
 inline TypeChildren children(const TypeNode& node) { return {&node + 1, node.children}; }
 
 // The segments of a path type (after its qualified self type, if any).
@@ -172,9 +239,9 @@ struct GenericParam {
 
 struct WhereClause {
   bool present = false;
-  uint32_t where_token = 0;            // index of the `where` keyword
-  TokenRange range;                    // `where` through the last predicate and comma
-  std::vector<TokenRange> predicates;  // each without its separating comma
+  uint32_t where_token = 0;      // index of the `where` keyword
+  TokenRange range;              // `where` through the last predicate and comma
+  Items<TokenRange> predicates;  // each without its separating comma
   bool trailing_comma = false;
 };
 
@@ -182,13 +249,13 @@ struct Generics {
   bool has_params_list = false;  // `<...>` was written
   uint32_t lt = 0;               // index of `<`
   uint32_t gt = 0;               // index of `>`
-  std::vector<GenericParam> params;
+  Items<GenericParam> params;
   WhereClause where_clause;
 };
 
 struct FieldDecl {
   TokenRange range;  // attributes through the type
-  std::vector<Attribute> attrs;
+  Items<Attribute> attrs;
   TokenRange vis;
   std::optional<uint32_t> ident;  // named fields: the identifier
   // The type: the node at `type_node` of the declaration's type nodes, which
@@ -201,20 +268,20 @@ struct Fields {
   enum class Kind : uint8_t { Named, Unnamed, Unit };
   Kind kind = Kind::Unit;
   uint32_t group = 0;  // Named / Unnamed: the brace or parenthesis group
-  std::vector<FieldDecl> fields;
+  Items<FieldDecl> fields;
 };
 
 struct VariantDecl {
   TokenRange range;  // attributes through the fields or discriminant
-  std::vector<Attribute> attrs;
+  Items<Attribute> attrs;
   uint32_t ident = 0;
   Fields fields;
   TokenRange discriminant;  // the expression after `=`, when written
 };
 
-// The annotated declaration handed to the derive. Its fields point into its
-// own type nodes, so it can be moved (the nodes stay where they are) but not
-// copied.
+// The annotated declaration handed to the derive. Its lists lie in its own
+// arena and its fields point into its own type nodes, so it can be moved (the
+// records stay where they are) but not copied.
 struct ParsedDecl {
   enum class Body : uint8_t { Struct, Enum, Union };
   ParsedDecl() = default;
@@ -225,15 +292,16 @@ struct ParsedDecl {
 
   const TokenStream* tokens = nullptr;
   TokenRange range;  // the whole declaration
-  std::vector<Attribute> attrs;
+  Items<Attribute> attrs;
   TokenRange vis;
   uint32_t keyword = 0;  // `struct`, `enum` or `union`
   uint32_t ident = 0;
   Generics generics;
   Body body = Body::Struct;
-  Fields fields;                      // struct and union bodies
-  std::vector<VariantDecl> variants;  // enum bodies
-  std::vector<TypeNode> type_nodes;   // the nodes of the fields' types
+  Fields fields;                // struct and union bodies
+  Items<VariantDecl> variants;  // enum bodies
+  Items<TypeNode> type_nodes;   // the nodes of the fields' types
+  Arena arena;                  // the storage of the lists above
 };
 
 }  // namespace quarvel
