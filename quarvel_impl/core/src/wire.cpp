@@ -261,7 +261,7 @@ QUARVEL_INLINE uint8_t* put_fresh(uint8_t* pos, const Token& t) {
     case TokenKind::Literal: return put_text(pos, t.text);
     case TokenKind::Punct:
       pos = put_u8(pos, static_cast<uint8_t>(t.punct));
-      return put_u8(pos, t.spacing == Spacing::Joint ? 1 : 0);
+      return put_u8(pos, static_cast<uint8_t>(t.spacing));  // 0 alone, 1 joint, as Spacing numbers them
     case TokenKind::Group: return put_u8(pos, static_cast<uint8_t>(t.delimiter));
   }
   return pos;

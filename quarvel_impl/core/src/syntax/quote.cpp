@@ -16,9 +16,9 @@ namespace template_scan {
 
 constexpr size_t kMaxDepth = 64;
 
-// What a character of a template is part of. `Ident` and `Digit` are next
-// to each other: both continue a word.
-enum class CharKind : uint8_t { Other, Ident, Digit, Space, Punct, Open, Close };
+// What a character of a template is part of. `Hash` is the punct `#`, which
+// also starts a hole.
+enum class CharKind : uint8_t { Other, Ident, Digit, Space, Punct, Hash, Open, Close };
 
 constexpr CharKind classify(char c) {
   if (c == ' ' || c == '\n' || c == '\t' || c == '\r') return CharKind::Space;
@@ -26,6 +26,7 @@ constexpr CharKind classify(char c) {
   if (c >= '0' && c <= '9') return CharKind::Digit;
   if (c == '(' || c == '[' || c == '{') return CharKind::Open;
   if (c == ')' || c == ']' || c == '}') return CharKind::Close;
+  if (c == '#') return CharKind::Hash;
   if (std::string_view("+-*/%^!&|=<>@.,;:#$?~\\'").find(c) != std::string_view::npos) return CharKind::Punct;
   return CharKind::Other;
 }
@@ -168,17 +169,20 @@ bool quote(TokenStream& out, Template t, Span span, std::initializer_list<Hole> 
         p = word;
         break;
       }
-      case CharKind::Punct: {
-        // The kind of the character that follows.
-        const CharKind next = p != end ? kind_of(*p) : CharKind::Other;
-        if (c == '#' && next == CharKind::Ident) {
+      case CharKind::Hash:
+        if (p != end && kind_of(*p) == CharKind::Ident) {
           // The hole `#name`.
           p = template_scan::fill_hole(out, holes, p, end, bounded);
           break;
         }
+        [[fallthrough]];
+      case CharKind::Punct: {
+        // The kind of the character that follows.
+        const CharKind next = p != end ? kind_of(*p) : CharKind::Other;
         // Joint before more punctuation (but not the tick of a lifetime, which
         // starts a token of its own), and a tick before a name.
-        const bool joint = (next == CharKind::Punct && *p != '\'') || (c == '\'' && next == CharKind::Ident);
+        const bool punct_next = next == CharKind::Punct || next == CharKind::Hash;
+        const bool joint = (punct_next && *p != '\'') || (c == '\'' && next == CharKind::Ident);
         template_scan::push_punct(out, c, joint, span);
         break;
       }
