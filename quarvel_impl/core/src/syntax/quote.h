@@ -44,8 +44,10 @@ struct Template {
 // Every form but the lambda shares its call path with all other uses of the
 // same value type, so a hole costs the program no code of its own.
 struct Hole {
-  Hole(const char* name, const TokenStream& tokens) : name(name), name_size(length(name)), value(&tokens), emit(&append_stream) {}
-  Hole(const char* name, const Token& token) : name(name), name_size(length(name)), value(&token), emit(&append_token) {}
+  Hole(const char* name, const TokenStream& tokens)
+      : name(name), name_size(length(name)), value(&tokens), emit(&append_stream) {}
+  Hole(const char* name, const Token& token)
+      : name(name), name_size(length(name)), value(&token), emit(&append_token) {}
   template <class T>
   requires requires(const T& v, TokenStream& out) { v.to_tokens(out); }
   Hole(const char* name, const T& value) : name(name), name_size(length(name)), value(&value), emit(&write_self<T>) {}
@@ -83,7 +85,7 @@ struct Hole {
     return static_cast<uint32_t>(std::char_traits<char>::length(name));
   }
 
-  const char* name;  // NUL-terminated
+  const char* name;  // NUL-terminated, a word (letters, digits, `_`) as `#name` spells it
   uint32_t name_size;
   const void* value;
   void (*function)() = nullptr;  // the function form only

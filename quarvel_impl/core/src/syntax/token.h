@@ -181,7 +181,9 @@ class TokenText {
   friend bool operator==(const TokenText& a, const TokenText& b) {
     return a.size_ == b.size_ && same_bytes(a.view(), b.view());
   }
-  friend bool operator==(const TokenText& a, std::string_view b) { return a.size_ == b.size() && same_bytes(a.view(), b); }
+  friend bool operator==(const TokenText& a, std::string_view b) {
+    return a.size_ == b.size() && same_bytes(a.view(), b);
+  }
   // Compared as it is read, without measuring `b` first: most comparisons
   // end at the first byte.
   friend bool operator==(const TokenText& a, const char* b) {
