@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz_common.h"
@@ -102,7 +103,9 @@ std::string output_records(const uint8_t* data, size_t len, size_t input_size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Optional<TokenStream> input = decode_input(data, size);
+  TokenStream decoded;
+  Optional<TokenStream> input;
+  if (decode_input(data, size, decoded)) input = std::move(decoded);
   if (input) {
     const quarvel::Vector<uint8_t> again = encode_input(*input);
     if (again != quarvel::Vector<uint8_t>(data, data + size))

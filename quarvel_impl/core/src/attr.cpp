@@ -36,9 +36,9 @@ bool begins_expr_after(const Token& t) {
 
 // The value of an unsuffixed integer that fits 32 bits.
 bool small_position(StringView text, uint32_t& position) {
-  Optional<IntLiteral> lit = int_literal(text);
-  if (!lit || !lit->suffix.empty() || !lit->value || *lit->value > UINT32_MAX) return false;
-  position = static_cast<uint32_t>(*lit->value);
+  IntLiteral lit;
+  if (!int_literal(text, lit) || !lit.suffix.empty() || !lit.value || *lit.value > UINT32_MAX) return false;
+  position = static_cast<uint32_t>(*lit.value);
   return true;
 }
 
@@ -82,9 +82,9 @@ Status rewrite_shorthand(const Token* next, TokenStream& out, bool& rewritten) {
     return Status::success();
   }
   if (!next->is_literal()) return Status::success();
-  if (Optional<IntLiteral> value = int_literal(next->text)) {
+  if (IntLiteral value; int_literal(next->text, value)) {
     rewritten = true;
-    return rewrite_integer_shorthand(*next, *value, out);
+    return rewrite_integer_shorthand(*next, value, out);
   }
   if (is_float_literal(next->text)) rewritten = rewrite_float_shorthand(*next, out);
   return Status::success();
@@ -263,7 +263,8 @@ Status parse_error_attribute(Attrs& attrs, const TokenStream& ts, const Attribut
     return parse_transparent(attrs, ts, attribute, first, c);
   }
   // Anything else that the groups wrap, and the groups themselves, is refused.
-  if (!first.is_literal() || !string_literal_value(first.text)) {
+  String value;
+  if (!first.is_literal() || !string_literal_value(first.text, value)) {
     return CompileError::at(c.error_span(), "expected string literal or `transparent`");
   }
   c.advance();

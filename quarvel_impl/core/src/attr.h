@@ -27,8 +27,16 @@ struct Display {
   TokenStream args;  // everything after the literal, shorthands rewritten
   bool needs_format_args = false;
   bool uses_as_display = false;
-  Vector<Pair<uint32_t, Trait>> bound_uses;  // (field position, trait), sorted, no duplicates
+  Vector<uint32_t> bound_uses;  // field uses (see field_use), sorted, no duplicates
 };
+
+// A field's use by a format string: the field's position and the trait it is
+// formatted with, in one number (positions stay below 2^28, as input tokens
+// do), so that uses sort by position, then trait. A list of plain numbers
+// costs the core no container code of its own.
+inline uint32_t field_use(uint32_t position, Trait trait) { return position << 4 | static_cast<uint32_t>(trait); }
+inline uint32_t use_position(uint32_t use) { return use >> 4; }
+inline Trait use_trait(uint32_t use) { return static_cast<Trait>(use & 0xF); }
 
 // The recognised helper attributes of one attribute list.
 struct Attrs {

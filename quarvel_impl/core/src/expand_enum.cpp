@@ -194,8 +194,8 @@ void first_binding(const Variant& variant, TokenStream& out) {
 // its format string asks for, or `Display` of the first field it forwards to.
 void insert_display_bounds(const Variant& variant, InferredBounds& display_bounds) {
   if (!variant.attrs.display) return insert_display_bound(variant.fields, 0, Trait::Display, display_bounds);
-  for (const auto& [index, trait] : variant.attrs.display->bound_uses) {
-    insert_display_bound(variant.fields, index, trait, display_bounds);
+  for (const uint32_t use : variant.attrs.display->bound_uses) {
+    insert_display_bound(variant.fields, use_position(use), use_trait(use), display_bounds);
   }
 }
 

@@ -160,8 +160,8 @@ void display_impl(const StructItem& item, TokenStream& out) {
   if (transparent) {
     insert_display_bound(input.fields, 0, Trait::Display, display_bounds);
   } else {
-    for (const auto& [index, trait] : input.attrs.display->bound_uses) {
-      insert_display_bound(input.fields, index, trait, display_bounds);
+    for (const uint32_t use : input.attrs.display->bound_uses) {
+      insert_display_bound(input.fields, use_position(use), use_trait(use), display_bounds);
     }
   }
   const TokenStream display_where = display_bounds.augment_where_clause(input.tokens(), *input.generics);

@@ -118,16 +118,11 @@ struct PlaceholderName {
   Optional<uint32_t> position;  // the field's position, when it names one
 };
 
-// Whether use `a` sorts before use `b`: by field position, then by trait.
-bool use_precedes(const Pair<uint32_t, Trait>& a, const Pair<uint32_t, Trait>& b) {
-  return a.first < b.first || (a.first == b.first && a.second < b.second);
-}
-
-// Adds `use` to a sorted, duplicate-free list of (field position, trait).
-void insert_use(Vector<Pair<uint32_t, Trait>>& uses, Pair<uint32_t, Trait> use) {
+// Adds `use` to a sorted, duplicate-free list of field uses.
+void insert_use(Vector<uint32_t>& uses, uint32_t use) {
   size_t at = uses.size();
-  while (at > 0 && use_precedes(use, uses[at - 1])) --at;  // placeholders mostly come in field order
-  if (at > 0 && !use_precedes(uses[at - 1], use)) return;  // recorded already
+  while (at > 0 && use < uses[at - 1]) --at;  // placeholders mostly come in field order
+  if (at > 0 && uses[at - 1] == use) return;  // recorded already
   uses.push_back(use);
   for (size_t i = uses.size() - 1; i > at; --i) uses[i] = uses[i - 1];
   uses[at] = use;
@@ -217,7 +212,7 @@ class ShorthandRewrite {
       const size_t close = remaining.find('}');
       if (close == StringView::npos) return false;
       const Trait trait = trait_of_spec(remaining.substr(0, close));
-      insert_use(uses_, {*name.position, trait});
+      insert_use(uses_, field_use(*name.position, trait));
       if (trait == Trait::Display) form = BindingForm::Adapter;
     }
     bind(name, form);
@@ -293,7 +288,7 @@ class ShorthandRewrite {
   String output_;
   TokenStream new_args_;
   bool trailing_comma_ = false;
-  Vector<Pair<uint32_t, Trait>> uses_;  // sorted, no duplicates
+  Vector<uint32_t> uses_;  // field uses, sorted, no duplicates
   // The names bound under their own name, by the form of that first binding.
   StringSet first_plain_;
   StringSet first_adapter_;
@@ -358,10 +353,10 @@ void resolve_field_shorthands(TokenStream& args, const Vector<Field>& fields) {
 
 void expand_shorthand(Display& display, const Vector<Field>& fields) {
   resolve_field_shorthands(display.args, fields);
-  Optional<String> value = string_literal_value(display.format.text);
-  if (!value) return;
+  String value;
+  if (!string_literal_value(display.format.text, value)) return;
   ShorthandRewrite rewrite(display, fields);
-  if (rewrite.run(*value)) rewrite.complete();
+  if (rewrite.run(value)) rewrite.complete();
 }
 
 FmtArguments explicit_named_args(Cursor& input) {

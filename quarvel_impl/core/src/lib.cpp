@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "compile_error.h"
-#include "containers.h"
 #include "expand.h"
 #include "syntax/parser.h"
 #include "wire.h"
@@ -27,10 +26,10 @@ extern "C" int32_t quarvel_derive_error(const uint8_t* input, size_t input_len, 
   *output = nullptr;
   *output_len = 0;
   try {
-    quarvel::Optional<quarvel::TokenStream> tokens = quarvel::decode_input(input, input_len);
-    if (!tokens) return QUARVEL_BAD_INPUT;
-    const quarvel::TokenStream result = quarvel::derive_error(*tokens);
-    *output = quarvel::encode_output_malloc(result, *tokens, *output_len);
+    quarvel::TokenStream tokens;
+    if (!quarvel::decode_input(input, input_len, tokens)) return QUARVEL_BAD_INPUT;
+    const quarvel::TokenStream result = quarvel::derive_error(tokens);
+    *output = quarvel::encode_output_malloc(result, tokens, *output_len);
     return QUARVEL_OK;
   } catch (...) {
     return QUARVEL_INTERNAL;

@@ -23,8 +23,8 @@ class StringSet {
   bool insert(StringView s);
   bool contains(StringView s) const;
 
-  bool empty() const { return ends_.empty(); }
-  size_t size() const { return ends_.size(); }
+  bool empty() const { return spans_.empty(); }
+  size_t size() const { return spans_.size() / 2; }
   // The i-th item in sorted order.
   StringView operator[](size_t i) const;
 
@@ -52,9 +52,11 @@ class StringSet {
   // The index (in sorted order) of the first item not less than `s`.
   size_t lower_bound(StringView s) const;
 
-  String bytes_;             // the items one after another, in insertion order
-  Vector<uint32_t> ends_;    // where each item ends in bytes_, in insertion order
-  Vector<uint32_t> sorted_;  // indices into ends_, in the items' sorted order
+  // Room for the items of the usual set, taken at its first insert.
+  static constexpr size_t kUsualItems = 8;
+
+  String bytes_;            // the items one after another, in insertion order
+  Vector<uint32_t> spans_;  // each item's begin and end in bytes_, in the items' sorted order
 };
 
 }  // namespace quarvel

@@ -10,11 +10,32 @@ namespace quarvel {
 
 namespace {
 
+// Whether the machine stores words little-endian, as the buffers do: the
+// compilers the core is built with say so (MSVC only targets such machines).
+#if defined(_MSC_VER) || (defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+constexpr bool kLittleEndian = true;
+#else
+constexpr bool kLittleEndian = false;
+#endif
+
 // The record kind of a fresh token, by TokenKind.
 constexpr uint8_t kOutputKindOf[] = {kOutIdent, kOutPunct, kOutLiteral, kOutGroupOpen};
 
 // The characters a punct token may be.
 constexpr StringView kPunctChars = "+-*/%^!&|=<>@.,;:#$?~'";
+
+// Whether each byte value is a character a punct token may be.
+struct PunctChars {
+  bool of[256];
+};
+
+constexpr PunctChars make_punct_chars() {
+  PunctChars chars{};
+  for (char c : kPunctChars) chars.of[static_cast<unsigned char>(c)] = true;
+  return chars;
+}
+
+constexpr PunctChars kIsPunctChar = make_punct_chars();
 
 // Reads little-endian values from a byte buffer; every read is bounds-checked
 // and a failed read leaves the reader failed for good.
@@ -32,8 +53,13 @@ class Reader {
   }
   uint32_t u32() {
     if (!need(4)) return 0;
-    uint32_t v = static_cast<uint32_t>(data_[pos_]) | static_cast<uint32_t>(data_[pos_ + 1]) << 8 |
-                 static_cast<uint32_t>(data_[pos_ + 2]) << 16 | static_cast<uint32_t>(data_[pos_ + 3]) << 24;
+    uint32_t v = 0;
+    if constexpr (kLittleEndian) {
+      std::memcpy(&v, data_ + pos_, 4);
+    } else {
+      v = static_cast<uint32_t>(data_[pos_]) | static_cast<uint32_t>(data_[pos_ + 1]) << 8 |
+          static_cast<uint32_t>(data_[pos_ + 2]) << 16 | static_cast<uint32_t>(data_[pos_ + 3]) << 24;
+    }
     pos_ += 4;
     return v;
   }
@@ -44,6 +70,10 @@ class Reader {
     StringView s(reinterpret_cast<const char*>(data_ + pos_), n);
     pos_ += n;
     return s;
+  }
+  // The number of bytes of the buffer from `p`, a position inside it, to its end.
+  size_t readable_from(const char* p) const {
+    return len_ - static_cast<size_t>(reinterpret_cast<const uint8_t*>(p) - data_);
   }
 
  private:
@@ -105,11 +135,16 @@ QUARVEL_INLINE uint8_t* put_u8(uint8_t* pos, uint8_t v) {
   return pos + 1;
 }
 
+// Little-endian: one store where the machine is, four byte stores elsewhere.
 QUARVEL_INLINE uint8_t* put_u32(uint8_t* pos, uint32_t v) {
-  pos[0] = static_cast<uint8_t>(v);
-  pos[1] = static_cast<uint8_t>(v >> 8);
-  pos[2] = static_cast<uint8_t>(v >> 16);
-  pos[3] = static_cast<uint8_t>(v >> 24);
+  if constexpr (kLittleEndian) {
+    std::memcpy(pos, &v, 4);
+  } else {
+    pos[0] = static_cast<uint8_t>(v);
+    pos[1] = static_cast<uint8_t>(v >> 8);
+    pos[2] = static_cast<uint8_t>(v >> 16);
+    pos[3] = static_cast<uint8_t>(v >> 24);
+  }
   return pos + 4;
 }
 
@@ -125,52 +160,64 @@ QUARVEL_INLINE uint8_t* put_text(uint8_t* pos, const TokenText& text) {
 // length) and its text, written padded; a group's open and close records
 // take less, and an input tree record stands for at least one token.
 constexpr size_t kMaxRecordOverhead = 9;
+constexpr size_t kMaxShortRecord = kMaxRecordOverhead + TokenText::kInlineCapacity;
 QUARVEL_INLINE size_t record_room(const Token& t) {
   const size_t text = t.text.size();
-  return kMaxRecordOverhead + (text > TokenText::kInlineCapacity ? text : TokenText::kInlineCapacity);
+  return text > TokenText::kInlineCapacity ? kMaxRecordOverhead + text : kMaxShortRecord;
 }
 
 // A guess of the encoded size: most output tokens are short identifiers and puncts.
 constexpr size_t kEncodedBytesPerOutputToken = 16;
 
-// Reads one input token (without its contents) for stream slot `index`
-// into `t`, a fresh token; false when the bytes are malformed.
-bool read_input_token(Reader& r, uint32_t index, Token& t) {
+// Appends the identifier or literal `text` of input slot `index` to `ts`.
+// A short text is taken in one copy of fixed size where the buffer has that
+// many bytes left.
+QUARVEL_INLINE Token& push_text_token(TokenStream& ts, const Reader& r, TokenKind kind, StringView text,
+                                      uint32_t index) {
+  if (text.size() <= TokenText::kInlineCapacity && r.readable_from(text.data()) >= TokenText::kInlineCapacity) {
+    return ts.emplace(kind, Delimiter::None, Spacing::Alone, '\0', 0U, Span::of_input(index), Span(), Span(),
+                      TokenText::Padded{text.data(), text.size()});
+  }
+  Token& t = ts.push_new();
+  t.kind = kind;
   t.span = Span::of_input(index);
-  t.origin = index;
-  switch (r.u8()) {
+  t.text = text;
+  return t;
+}
+
+// Reads one input token (without its contents) for stream slot `index` and
+// appends it to `ts`; false when the bytes are malformed.
+QUARVEL_INLINE bool read_input_token(Reader& r, uint32_t index, TokenStream& ts) {
+  const Span span = Span::of_input(index);
+  const uint8_t kind = r.u8();
+  switch (kind) {
     case kInIdent:
-      t.kind = TokenKind::Ident;
-      t.text = r.text();
-      if (t.text.empty()) return false;
-      break;
-    case kInPunct: {
-      t.kind = TokenKind::Punct;
-      uint8_t c = r.u8();
-      uint8_t spacing = r.u8();
-      if (c == 0 || kPunctChars.find(static_cast<char>(c)) == StringView::npos || spacing > 1) return false;
-      t.punct = static_cast<char>(c);
-      t.spacing = spacing == 1 ? Spacing::Joint : Spacing::Alone;
-      break;
+    case kInLiteral: {
+      const StringView text = r.text();
+      if (text.empty()) return false;  // also what a failed read gives
+      push_text_token(ts, r, kind == kInIdent ? TokenKind::Ident : TokenKind::Literal, text, index).origin = index;
+      return true;
     }
-    case kInLiteral:
-      t.kind = TokenKind::Literal;
-      t.text = r.text();
-      if (t.text.empty()) return false;
-      break;
+    case kInPunct: {
+      const uint8_t c = r.u8();
+      const uint8_t spacing = r.u8();
+      if (r.failed() || !kIsPunctChar.of[c] || spacing > 1) return false;
+      const Spacing s = spacing == 1 ? Spacing::Joint : Spacing::Alone;
+      ts.emplace(TokenKind::Punct, Delimiter::None, s, static_cast<char>(c), span, Span(), Span()).origin = index;
+      return true;
+    }
     case kInGroup: {
-      t.kind = TokenKind::Group;
-      uint8_t d = r.u8();
-      if (d > 3) return false;
-      t.delimiter = static_cast<Delimiter>(d);
-      t.group_len = r.u32();
-      t.open_span = Span::of_input(index, Span::Part::Open);
-      t.close_span = Span::of_input(index, Span::Part::Close);
-      break;
+      const uint8_t d = r.u8();
+      const uint32_t group_len = r.u32();
+      if (r.failed() || d > 3) return false;
+      Token& t = ts.emplace(TokenKind::Group, static_cast<Delimiter>(d), Spacing::Alone, '\0', span,
+                            Span::of_input(index, Span::Part::Open), Span::of_input(index, Span::Part::Close));
+      t.group_len = group_len;
+      t.origin = index;
+      return true;
     }
     default: return false;
   }
-  return !r.failed();
 }
 
 // True when the output token is an unchanged copy of its input origin. For a
@@ -215,7 +262,7 @@ QUARVEL_INLINE uint8_t* put_fresh(uint8_t* pos, const Token& t) {
     case TokenKind::Literal: return put_text(pos, t.text);
     case TokenKind::Punct:
       pos = put_u8(pos, static_cast<uint8_t>(t.punct));
-      return put_u8(pos, t.spacing == Spacing::Joint ? 1 : 0);
+      return put_u8(pos, static_cast<uint8_t>(t.spacing));  // 0 alone, 1 joint, as Spacing numbers them
     case TokenKind::Group: return put_u8(pos, static_cast<uint8_t>(t.delimiter));
   }
   return pos;
@@ -223,31 +270,28 @@ QUARVEL_INLINE uint8_t* put_fresh(uint8_t* pos, const Token& t) {
 
 }  // namespace
 
-Optional<TokenStream> decode_input(const uint8_t* data, size_t len) {
+bool decode_input(const uint8_t* data, size_t len, TokenStream& ts) {
   Reader r(data, len);
   const uint32_t count = r.u32();
-  if (r.failed() || count > kMaxInputTokens) return nullopt;
+  if (r.failed() || count > kMaxInputTokens) return false;
   // Every token takes at least three bytes, so a larger count cannot be honest.
-  if (count > r.remaining() / 3) return nullopt;
+  if (count > r.remaining() / 3) return false;
 
-  TokenStream ts;
   ts.reserve(count);
   // The groups enclosing the next token.
   GroupEnds open_ends;
   for (uint32_t i = 0; i < count; ++i) {
     while (!open_ends.empty() && open_ends.innermost() == i) open_ends.pop();
-    // Read in place: a token is large enough that building it aside and
-    // moving it in shows.
-    Token& t = ts.push_new();
-    if (!read_input_token(r, i, t)) return nullopt;
+    if (!read_input_token(r, i, ts)) return false;
+    const Token& t = ts[i];
     if (t.is_group()) {
       const auto limit = static_cast<uint32_t>(open_ends.empty() ? count : open_ends.innermost());
-      if (t.group_len > limit - i - 1) return nullopt;
+      if (t.group_len > limit - i - 1) return false;
       open_ends.push(i + 1 + t.group_len);
     }
   }
-  if (!r.at_end()) return nullopt;
-  return ts;
+  if (!r.at_end()) return false;
+  return true;
 }
 
 namespace {
@@ -272,26 +316,27 @@ size_t write_output(const TokenStream& output, const TokenStream& input, OutputB
   uint32_t i = 0;
   while (i < size) {
     const Token& t = output[i];
-    const size_t room = record_room(t);
-    if (static_cast<size_t>(end - pos) < room) {
-      pos = buffer.grow(pos, room);
-      end = buffer.end();
+    // Room for any record of a short text; a long text is measured.
+    if (static_cast<size_t>(end - pos) < kMaxShortRecord || t.text.size() > TokenText::kInlineCapacity) {
+      const size_t room = record_room(t);
+      if (static_cast<size_t>(end - pos) < room) {
+        pos = buffer.grow(pos, room);
+        end = buffer.end();
+      }
     }
-    // The end of the tree, clamped to the innermost open group.
-    const uint32_t room_left = limit - i - 1;
-    const uint32_t tree_end = t.is_group() ? i + 1 + (t.group_len < room_left ? t.group_len : room_left) : i + 1;
     uint32_t reuse_span = 0;
     if (reuses_input(t, input, reuse_span)) {
       pos = put_u8(pos, kOutInputTree);
       pos = put_u32(pos, t.origin);
       pos = put_u32(pos, reuse_span);
-      i = tree_end;
+      // Past the tree, clamped to the innermost open group.
+      const uint32_t room_left = limit - i - 1;
+      i += 1 + (t.is_group() ? (t.group_len < room_left ? t.group_len : room_left) : 0);
     } else {
-      // The next index does not wait for the token's contents (its group
-      // length), so the walk can read ahead.
       pos = put_fresh(pos, t);
       if (t.is_group()) {
-        limit = tree_end;
+        const uint32_t room_left = limit - i - 1;
+        limit = i + 1 + (t.group_len < room_left ? t.group_len : room_left);
         open_ends.push(limit);
       }
       ++i;

@@ -41,8 +41,11 @@ enum OutputKind : uint8_t {
 
 inline constexpr uint32_t kKeepSpan = 0xFFFFFFFF;
 
-// nullopt when the buffer is malformed.
-Optional<TokenStream> decode_input(const uint8_t* data, size_t len);
+// Decodes the buffer into `ts`, an empty stream; false when the buffer is
+// malformed (`ts` then holds what was read before the fault). A plain result
+// rather than an optional stream, whose code the core would carry for this
+// one use.
+bool decode_input(const uint8_t* data, size_t len, TokenStream& ts);
 
 // Encodes the output into a buffer from std::malloc, `len` set to the number
 // of bytes (the buffer may be larger). `input` is the decoded input, used to

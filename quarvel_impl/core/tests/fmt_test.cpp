@@ -15,6 +15,13 @@ namespace {
 
 using Uses = Vector<Pair<uint32_t, Trait>>;
 
+// The display's field uses as (field position, trait).
+Uses uses_of(const Display& d) {
+  Uses uses;
+  for (uint32_t use : d.bound_uses) uses.emplace_back(use_position(use), use_trait(use));
+  return uses;
+}
+
 // Fields written as "a b r#type" (named) or "#3" (three tuple fields).
 Vector<Field> fields_of(std::string_view spec) {
   Vector<Field> fields;
@@ -71,7 +78,7 @@ TEST_P(Expand, RewritesFormatAndArguments) {
   expand_shorthand(d, fields_of(c.fields));
   EXPECT_EQ(value_of(d), c.format);
   EXPECT_TOKENS(d.args, c.args);
-  EXPECT_EQ(d.bound_uses, c.uses);
+  EXPECT_EQ(uses_of(d), c.uses);
   EXPECT_EQ(d.uses_as_display, c.as_display);
   EXPECT_EQ(d.needs_format_args, c.needs_format_args);
 }
@@ -176,7 +183,7 @@ class SpecTrait : public ::testing::TestWithParam<SpecCase> {};
 TEST_P(SpecTrait, LastCharacterOfSpecChoosesTrait) {
   Display d = display_of(GetParam().format);
   expand_shorthand(d, fields_of("a"));
-  EXPECT_EQ(d.bound_uses, (Uses{{0, GetParam().trait}}));
+  EXPECT_EQ(uses_of(d), (Uses{{0, GetParam().trait}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpecTrait,
@@ -248,13 +255,13 @@ TEST(Expand, NonFieldNamesResolveAtTheMixedSite) {
 
 TEST(Expand, StopKeepsTheUsersLiteralAndEarlierState) {
   Display d = display_of(R"("{a} {99999999999}")");
-  d.bound_uses = {{3, T::Octal}};
+  d.bound_uses = {field_use(3, T::Octal)};
   const Token before = d.format;
   expand_shorthand(d, fields_of("a"));
   EXPECT_EQ(d.format.text, before.text);
   EXPECT_EQ(d.format.origin, before.origin);
   EXPECT_TRUE(d.args.empty());
-  EXPECT_EQ(d.bound_uses, (Uses{{3, T::Octal}}));
+  EXPECT_EQ(uses_of(d), (Uses{{3, T::Octal}}));
   EXPECT_FALSE(d.uses_as_display);
   EXPECT_TRUE(d.needs_format_args);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "syntax/lexer.h"
+#include "test_util.h"
 
 namespace quarvel {
 namespace {

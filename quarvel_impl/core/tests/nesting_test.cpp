@@ -290,9 +290,9 @@ TEST(Nesting, LexerPrinterAndWireHandleAnyDepth) {
     EXPECT_FALSE(to_pretty_text(ts).empty());
 
     const quarvel::Vector<uint8_t> wire = encode_input(ts);
-    Optional<TokenStream> decoded = decode_input(wire.data(), wire.size());
-    ASSERT_TRUE(decoded.has_value());
-    EXPECT_EQ(to_text(*decoded), to_text(ts));
+    TokenStream decoded;
+    ASSERT_TRUE(decode_input(wire.data(), wire.size(), decoded));
+    EXPECT_EQ(to_text(decoded), to_text(ts));
     EXPECT_FALSE(encode_output(ts, ts).empty());
 
     // The whole entry, from the bridge buffer: a parse error, not a crash.

@@ -1,6 +1,7 @@
 // Shared helpers for the core's unit tests.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,9 +9,28 @@
 #include <gtest/gtest.h>
 
 #include "syntax/lexer.h"
+#include "syntax/literal.h"
 #include "syntax/parser.h"
 #include "syntax/printer.h"
 #include "syntax/token.h"
+
+namespace quarvel {
+
+// A string literal's value as an optional, for expectations.
+inline Optional<String> string_literal_value(StringView text) {
+  String value;
+  if (!string_literal_value(text, value)) return nullopt;
+  return value;
+}
+
+// An integer literal as an optional, for expectations.
+inline Optional<IntLiteral> int_literal(std::string_view text) {
+  IntLiteral result;
+  if (!int_literal(text, result)) return nullopt;
+  return result;
+}
+
+}  // namespace quarvel
 
 namespace quarvel::testing {
 

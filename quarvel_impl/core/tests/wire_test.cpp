@@ -35,7 +35,11 @@ struct Buf {
   Buf& group(uint8_t delim, uint32_t len) { return u8(3).u8(delim).u32(len); }
 };
 
-Optional<TokenStream> decode(const Bytes& b) { return decode_input(b.data(), b.size()); }
+Optional<TokenStream> decode(const Bytes& b) {
+  TokenStream ts;
+  if (!decode_input(b.data(), b.size(), ts)) return nullopt;
+  return ts;
+}
 
 // Renders output records as one line each, so tests can compare them.
 std::vector<std::string> records(const Bytes& b) {
@@ -151,7 +155,8 @@ TEST(DecodeInput, RejectsMalformedBuffers) {
   for (const Case& c : cases) {
     EXPECT_FALSE(decode(c.bytes)) << c.what;
   }
-  EXPECT_FALSE(decode_input(nullptr, 8));
+  TokenStream none;
+  EXPECT_FALSE(decode_input(nullptr, 8, none));
 }
 
 TEST(DecodeInput, RejectsEveryTruncationOfAValidBuffer) {

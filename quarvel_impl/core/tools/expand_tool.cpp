@@ -212,9 +212,9 @@ std::vector<FoundError> compile_errors_in(const TokenStream& out) {
                       out[i + 4].is_punct(':') && out[i + 5].is_ident("compile_error") && out[i + 6].is_punct('!');
     const Token& body = out[i + 7];
     if (!head || !body.is_group(Delimiter::Brace) || body.group_len != 1 || i + 8 >= n) continue;
-    Optional<String> message = string_literal_value(out[i + 8].text);
-    if (!out[i + 8].is_literal() || !message) continue;
-    found.push_back(FoundError{std::move(*message), out[i].span, body.span});
+    String message;
+    if (!out[i + 8].is_literal() || !string_literal_value(out[i + 8].text, message)) continue;
+    found.push_back(FoundError{std::move(message), out[i].span, body.span});
   }
   return found;
 }

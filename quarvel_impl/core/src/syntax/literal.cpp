@@ -177,11 +177,22 @@ size_t read_escape(StringView text, size_t i, String& out) {
   }
 }
 
-// True for the bytes that end a run a quoted string's body takes as it is:
-// the closing quote, a backslash, a carriage return, a non-ASCII byte.
-QUARVEL_INLINE bool ends_plain_run(unsigned char byte) {
-  return byte == '"' || byte == '\\' || byte == '\r' || byte >= 0x80;
+// The bytes that end a run a quoted string's body takes as it is: the
+// closing quote, a backslash, a carriage return, a non-ASCII byte. A table,
+// looked up for every byte of every string literal read.
+struct PlainRunEnds {
+  bool of[256];
+};
+
+constexpr PlainRunEnds make_plain_run_ends() {
+  PlainRunEnds ends{};
+  for (int byte = 0; byte < 256; ++byte) ends.of[byte] = byte == '"' || byte == '\\' || byte == '\r' || byte >= 0x80;
+  return ends;
 }
+
+constexpr PlainRunEnds kPlainRunEnds = make_plain_run_ends();
+
+QUARVEL_INLINE bool ends_plain_run(unsigned char byte) { return kPlainRunEnds.of[byte]; }
 
 // Reads the body of a quoted string into `value` and checks its suffix,
 // validating the UTF-8 as it goes (escapes are ASCII, the suffix is checked
@@ -279,29 +290,22 @@ String string_literal(StringView value) {
   return out;
 }
 
-Optional<String> string_literal_value(StringView text) {
-  String value;
-  bool read = false;
-  if (!text.empty() && text[0] == '"') {
-    read = read_quoted_string(text, value);
-  } else if (text.size() >= 2 && text[0] == 'r' && (text[1] == '"' || text[1] == '#')) {
-    read = read_raw_string(text, value);
-  }
-  if (!read) return nullopt;
-  return value;
+bool string_literal_value(StringView text, String& value) {
+  if (!text.empty() && text[0] == '"') return read_quoted_string(text, value);
+  if (text.size() >= 2 && text[0] == 'r' && (text[1] == '"' || text[1] == '#')) return read_raw_string(text, value);
+  return false;
 }
 
-Optional<IntLiteral> int_literal(StringView text) {
+bool int_literal(StringView text, IntLiteral& result) {
   const uint64_t base = radix_of(text);
-  if (base == 0) return nullopt;
+  if (base == 0) return false;
   const size_t i = base == 10 ? 0 : 2;  // past the prefix
   size_t end = scan_digits(text, i, base == 16);
   StringView suffix = text.substr(end);
   if (base == 10 && !suffix.empty() && (suffix[0] == '.' || suffix[0] == 'e' || suffix[0] == 'E')) {
-    return nullopt;
+    return false;
   }
-  if (!is_suffix(suffix) || (base == 10 && is_float_suffix(suffix))) return nullopt;
-  IntLiteral result;
+  if (!is_suffix(suffix) || (base == 10 && is_float_suffix(suffix))) return false;
   result.suffix.append(suffix.data(), suffix.size());
   uint64_t value = 0;
   bool fits = true;
@@ -309,14 +313,14 @@ Optional<IntLiteral> int_literal(StringView text) {
   for (size_t j = i; j < end; ++j) {
     if (text[j] == '_') continue;
     auto digit = static_cast<uint64_t>(hex_value(text[j]));
-    if (digit >= base) return nullopt;
+    if (digit >= base) return false;
     ++digits;
     if (value > (UINT64_MAX - digit) / base) fits = false;
     if (fits) value = value * base + digit;
   }
-  if (digits == 0) return nullopt;
+  if (digits == 0) return false;
   if (fits) result.value = value;
-  return result;
+  return true;
 }
 
 bool is_float_literal(StringView text) {

@@ -13,10 +13,11 @@ namespace quarvel {
 // that the compiler always accepts the text.
 String string_literal(StringView value);
 
-// The value of a string literal (`"..."` or `r#"..."#`, with an optional
-// suffix), escapes resolved; nullopt for any other literal (byte, C string,
-// character, number) or malformed text.
-Optional<String> string_literal_value(StringView text);
+// Appends the value of a string literal (`"..."` or `r#"..."#`, with an
+// optional suffix), escapes resolved, to `value`; false for any other literal
+// (byte, C string, character, number) or malformed text. A plain result: an
+// optional string would cost the core its code for these few uses.
+bool string_literal_value(StringView text, String& value);
 
 // An integer literal split into its value and suffix.
 struct IntLiteral {
@@ -26,8 +27,9 @@ struct IntLiteral {
 };
 
 // Reads an integer literal (`12`, `1_000`, `0x1F`, `0o7`, `0b1`, with an
-// optional suffix such as `u8`); nullopt when the text is not one.
-Optional<IntLiteral> int_literal(StringView text);
+// optional suffix such as `u8`) into `result`, a fresh record; false when the
+// text is not one.
+bool int_literal(StringView text, IntLiteral& result);
 
 // True when the text is a floating-point literal (`1.5`, `1e5`, `1.0f32`).
 bool is_float_literal(StringView text);

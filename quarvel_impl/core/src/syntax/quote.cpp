@@ -18,8 +18,9 @@ namespace template_scan {
 
 constexpr size_t kMaxDepth = 64;
 
-// What a character of a template is part of.
-enum class CharKind : uint8_t { Space, Ident, Digit, Punct, Open, Close, Other };
+// What a character of a template is part of. `Hash` is the punct `#`, which
+// also starts a hole.
+enum class CharKind : uint8_t { Other, Ident, Digit, Space, Punct, Hash, Open, Close };
 
 constexpr CharKind classify(char c) {
   if (c == ' ' || c == '\n' || c == '\t' || c == '\r') return CharKind::Space;
@@ -27,15 +28,16 @@ constexpr CharKind classify(char c) {
   if (c >= '0' && c <= '9') return CharKind::Digit;
   if (c == '(' || c == '[' || c == '{') return CharKind::Open;
   if (c == ')' || c == ']' || c == '}') return CharKind::Close;
+  if (c == '#') return CharKind::Hash;
   if (StringView("+-*/%^!&|=<>@.,;:#$?~\\'").find(c) != StringView::npos) return CharKind::Punct;
   return CharKind::Other;
 }
 
-// The kinds of the ASCII characters, worked out while the core compiles and
+// The kinds of all byte values, worked out while the core compiles and
 // looked up at run time: the scan asks for the kind of every character of
 // every template it emits.
 struct CharKinds {
-  CharKind of[128];
+  CharKind of[256];
 };
 
 constexpr CharKinds make_char_kinds() {
@@ -46,9 +48,100 @@ constexpr CharKinds make_char_kinds() {
 
 constexpr CharKinds kCharKinds = make_char_kinds();
 
-QUARVEL_INLINE CharKind kind_of(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte < 128 ? kCharKinds.of[byte] : CharKind::Other;
+QUARVEL_INLINE CharKind kind_of(char c) { return kCharKinds.of[static_cast<unsigned char>(c)]; }
+
+// Whether each byte value continues a word (an identifier or a hole's name).
+struct WordChars {
+  bool of[256];
+};
+
+constexpr WordChars make_word_chars() {
+  WordChars chars{};
+  for (int c = 0; c < 128; ++c) {
+    const CharKind kind = classify(static_cast<char>(c));
+    chars.of[c] = kind == CharKind::Ident || kind == CharKind::Digit;
+  }
+  return chars;
+}
+
+constexpr WordChars kWordChars = make_word_chars();
+
+QUARVEL_INLINE bool continues_word(char c) { return kWordChars.of[static_cast<unsigned char>(c)]; }
+
+// The end of the word whose second character is at `p`. `bounded` says
+// that the template does not end in a word, so that every word ends before
+// `end` and the scan needs no check against it.
+QUARVEL_INLINE const char* word_end(const char* p, const char* end, bool bounded) {
+  if (bounded) {
+    while (continues_word(*p)) ++p;
+  } else {
+    while (p != end && continues_word(*p)) ++p;
+  }
+  return p;
+}
+
+QUARVEL_INLINE Delimiter delimiter_of(char c) {
+  switch (c) {
+    case '(':
+    case ')': return Delimiter::Parenthesis;
+    case '[':
+    case ']': return Delimiter::Bracket;
+    default: return Delimiter::Brace;
+  }
+}
+
+// Appends the identifier [begin, word) of the template ending at `end`.
+// A short one is taken with a copy of fixed size where the template has
+// that many bytes left.
+QUARVEL_INLINE void push_ident(TokenStream& out, const char* begin, const char* word, const char* end, Span span) {
+  const auto size = static_cast<size_t>(word - begin);
+  if (size <= TokenText::kInlineCapacity && static_cast<size_t>(end - begin) >= TokenText::kInlineCapacity) {
+    out.emplace(TokenKind::Ident, Delimiter::None, Spacing::Alone, '\0', 0U, span, Span(), Span(),
+                TokenText::Padded{begin, size});
+  } else {
+    out.ident(StringView(begin, size), span);
+  }
+}
+
+QUARVEL_INLINE void push_punct(TokenStream& out, char c, bool joint, Span span) {
+  out.emplace(TokenKind::Punct, Delimiter::None, joint ? Spacing::Joint : Spacing::Alone, c, span, Span(), Span());
+}
+
+// Opens a group; returns its index, to be closed with TokenStream::close_group.
+QUARVEL_INLINE size_t push_open(TokenStream& out, Delimiter delimiter, Span span) {
+  out.emplace(TokenKind::Group, delimiter, Spacing::Alone, '\0', span, span, span);
+  return out.size() - 1;
+}
+
+// Whether the `size` bytes at `a` and at `b` are the same. Names of eight to
+// sixteen bytes, most hole names, are compared as two words that overlap.
+QUARVEL_INLINE bool same_name(const char* a, const char* b, size_t size) {
+  if (size < 8 || size > 16) return TokenText::same_bytes(StringView(a, size), StringView(b, size));
+  uint64_t x[2];
+  uint64_t y[2];
+  std::memcpy(&x[0], a, 8);
+  std::memcpy(&y[0], b, 8);
+  std::memcpy(&x[1], a + size - 8, 8);
+  std::memcpy(&y[1], b + size - 8, 8);
+  return x[0] == y[0] && x[1] == y[1];
+}
+
+// Writes the value of the hole whose name starts at `name`, if one is
+// given, and returns the end of the name. A hole is the one whose name the
+// text spells out in full, not followed by more of a word.
+QUARVEL_INLINE const char* fill_hole(TokenStream& out, std::initializer_list<Hole> holes, const char* name,
+                                     const char* end, bool bounded) {
+  const auto left = static_cast<size_t>(end - name);
+  for (const Hole& h : holes) {
+    // The first letters differ for most holes a name is checked against.
+    if (h.name[0] != name[0] || h.name_size > left) continue;
+    const char* name_end = name + h.name_size;
+    if ((name_end == end || !continues_word(*name_end)) && same_name(h.name, name, h.name_size)) {
+      h.emit(h, out);
+      return name_end;
+    }
+  }
+  return word_end(name + 1, end, bounded);
 }
 
 }  // namespace template_scan
@@ -59,56 +152,59 @@ QUARVEL_INLINE CharKind kind_of(char c) {
 bool quote(TokenStream& out, Template t, Span span, std::initializer_list<Hole> holes) {
   using template_scan::CharKind;
   using template_scan::kind_of;
-  const StringView s = t.text;
+  const char* p = t.text.data();
+  const char* const end = p + t.text.size();
   size_t open[template_scan::kMaxDepth];
   Delimiter open_delimiter[template_scan::kMaxDepth];
   size_t depth = 0;
   bool whole = true;
-  size_t i = 0;
-  while (i < s.size()) {
-    const char c = s[i];
-    const CharKind kind = kind_of(c);
-    ++i;
-    if (kind == CharKind::Space) continue;
-    // The kind of the character that follows, for a punct or a `#`.
-    const CharKind next = i < s.size() && kind == CharKind::Punct ? kind_of(s[i]) : CharKind::Other;
-    if (kind == CharKind::Ident || (c == '#' && next == CharKind::Ident)) {
-      // An identifier, or the hole `#name`.
-      const size_t begin = kind == CharKind::Ident ? i - 1 : i;
-      while (i < s.size() && (kind_of(s[i]) == CharKind::Ident || kind_of(s[i]) == CharKind::Digit)) ++i;
-      const StringView name = s.substr(begin, i - begin);
-      if (kind == CharKind::Ident) {
-        out.ident(name, span);
-        continue;
+  const bool bounded = p != end && !template_scan::continues_word(end[-1]);
+  while (p != end) {
+    const char c = *p++;
+    // Most characters of a template are single spaces between its tokens.
+    if (c == ' ') continue;
+    switch (kind_of(c)) {
+      case CharKind::Space: break;
+      case CharKind::Ident: {
+        const char* word = template_scan::word_end(p, end, bounded);
+        template_scan::push_ident(out, p - 1, word, end, span);
+        p = word;
+        break;
       }
-      for (const Hole& h : holes) {
-        // The first letters differ for most holes a name is checked against.
-        if (h.name[0] == name[0] && std::strncmp(h.name, name.data(), name.size()) == 0 &&
-            h.name[name.size()] == '\0') {
-          h.emit(h, out);
+      case CharKind::Hash:
+        if (p != end && kind_of(*p) == CharKind::Ident) {
+          // The hole `#name`.
+          p = template_scan::fill_hole(out, holes, p, end, bounded);
           break;
         }
+        [[fallthrough]];
+      case CharKind::Punct: {
+        // The kind of the character that follows.
+        const CharKind next = p != end ? kind_of(*p) : CharKind::Other;
+        // Joint before more punctuation (but not the tick of a lifetime, which
+        // starts a token of its own), and a tick before a name.
+        const bool punct_next = next == CharKind::Punct || next == CharKind::Hash;
+        const bool joint = (punct_next && *p != '\'') || (c == '\'' && next == CharKind::Ident);
+        template_scan::push_punct(out, c, joint, span);
+        break;
       }
-    } else if (kind == CharKind::Punct) {
-      // Joint before more punctuation (but not the tick of a lifetime, which
-      // starts a token of its own), and a tick before a name.
-      const bool joint = (next == CharKind::Punct && s[i] != '\'') || (c == '\'' && next == CharKind::Ident);
-      out.punct(c, joint ? Spacing::Joint : Spacing::Alone, span);
-    } else if (kind == CharKind::Open || kind == CharKind::Close) {
-      const Delimiter delimiter = c == '(' || c == ')'   ? Delimiter::Parenthesis
-                                  : c == '[' || c == ']' ? Delimiter::Bracket
-                                                         : Delimiter::Brace;
-      if (kind == CharKind::Open && depth < template_scan::kMaxDepth) {
-        open_delimiter[depth] = delimiter;
-        open[depth] = out.open_group(delimiter, span);
-        ++depth;
-      } else if (kind == CharKind::Close && depth > 0 && open_delimiter[depth - 1] == delimiter) {
-        out.close_group(open[--depth]);
-      } else {
-        whole = false;
-      }
-    } else {
-      whole = false;
+      case CharKind::Open:
+        if (depth < template_scan::kMaxDepth) {
+          open_delimiter[depth] = template_scan::delimiter_of(c);
+          open[depth] = template_scan::push_open(out, open_delimiter[depth], span);
+          ++depth;
+        } else {
+          whole = false;
+        }
+        break;
+      case CharKind::Close:
+        if (depth > 0 && open_delimiter[depth - 1] == template_scan::delimiter_of(c)) {
+          out.close_group(open[--depth]);
+        } else {
+          whole = false;
+        }
+        break;
+      default: whole = false;
     }
   }
   if (depth > 0) whole = false;

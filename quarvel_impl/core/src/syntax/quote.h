@@ -20,6 +20,7 @@
 // balanced groups and drops what it cannot read.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <type_traits>
 
@@ -42,18 +43,27 @@ struct Template {
 // Every form but the lambda shares its call path with all other uses of the
 // same value type, so a hole costs the program no code of its own.
 struct Hole {
-  Hole(const char* name, const TokenStream& tokens) : name(name), value(&tokens), emit(&append_stream) {}
-  Hole(const char* name, const Token& token) : name(name), value(&token), emit(&append_token) {}
+  Hole(const char* name, const TokenStream& tokens)
+      : name(name), name_size(length(name)), value(&tokens), emit(&append_stream) {}
+  Hole(const char* name, const Token& token)
+      : name(name), name_size(length(name)), value(&token), emit(&append_token) {}
   template <class T>
   requires requires(const T& v, TokenStream& out) { v.to_tokens(out); }
-  Hole(const char* name, const T& value) : name(name), value(&value), emit(&write_self<T>) {}
+  Hole(const char* name, const T& value) : name(name), name_size(length(name)), value(&value), emit(&write_self<T>) {}
   template <class C>
   Hole(const char* name, void (*write)(const C&, TokenStream&), const std::type_identity_t<C>& context)
-      : name(name), value(&context), function(reinterpret_cast<void (*)()>(write)), emit(&call_with<C>) {}
+      : name(name),
+        name_size(length(name)),
+        value(&context),
+        function(reinterpret_cast<void (*)()>(write)),
+        emit(&call_with<C>) {}
   template <class F>
   requires requires(const F& f, TokenStream& out) { f(out); }
   Hole(const char* name, const F& f)
-      : name(name), value(&f), emit([](const Hole& h, TokenStream& out) { (*static_cast<const F*>(h.value))(out); }) {}
+      : name(name),
+        name_size(length(name)),
+        value(&f),
+        emit([](const Hole& h, TokenStream& out) { (*static_cast<const F*>(h.value))(out); }) {}
 
   static void append_stream(const Hole& h, TokenStream& out);
   static void append_token(const Hole& h, TokenStream& out);
@@ -68,7 +78,12 @@ struct Hole {
     reinterpret_cast<void (*)(const C&, TokenStream&)>(h.function)(*static_cast<const C*>(h.value), out);
   }
 
-  const char* name;  // NUL-terminated: one word to store at every hole
+  // The length of a name given as a literal, which the compiler works out
+  // where the hole is written.
+  static constexpr uint32_t length(const char* name) { return static_cast<uint32_t>(StringView(name).size()); }
+
+  const char* name;  // NUL-terminated, a word (letters, digits, `_`) as `#name` spells it
+  uint32_t name_size;
   const void* value;
   void (*function)() = nullptr;  // the function form only
   void (*emit)(const Hole& hole, TokenStream& out);

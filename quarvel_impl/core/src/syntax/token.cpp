@@ -39,7 +39,8 @@ TokenStream& TokenStream::operator=(TokenStream&& other) noexcept {
 }
 
 void TokenStream::release() {
-  for (size_t i = 0; i < size_; ++i) data_[i].~Token();
+  Token* const end = data_ + size_;
+  for (Token* t = data_; t != end; ++t) t->~Token();
   ::operator delete(data_);
   data_ = nullptr;
   size_ = 0;
@@ -48,7 +49,8 @@ void TokenStream::release() {
 
 void TokenStream::grow(size_t more) {
   const size_t needed = size_ + more;
-  reallocate(needed > 2 * capacity_ ? needed : 2 * capacity_);
+  const size_t doubled = capacity_ < kFirstCapacity ? kFirstCapacity : 2 * capacity_;
+  reallocate(needed > doubled ? needed : doubled);
 }
 
 void TokenStream::reallocate(size_t capacity) {

@@ -98,8 +98,10 @@ class TokenText {
   static constexpr size_t kInlineCapacity = 28;
   static constexpr size_t kShortCompare = 16;
 
-  // A text of at most kInlineCapacity bytes, given as a zero-padded buffer
-  // of kInlineCapacity bytes: it is taken in one copy of fixed size.
+  // A text of at most kInlineCapacity bytes at the start of a buffer that
+  // holds at least kInlineCapacity bytes (a word of a longer text, say): it
+  // is taken in one copy of fixed size. The bytes after the text come along
+  // unread.
   struct Padded {
     const char* bytes;
     size_t size;
@@ -140,6 +142,15 @@ class TokenText {
     return *this = quarvel::move(copy);
   }
   TokenText& operator=(const char* s) { return *this = StringView(s); }
+  // Sets a text that is still empty, as a new token's is: nothing to release.
+  QUARVEL_INLINE void assign_fresh(StringView s) {
+    if (s.size() <= kInlineCapacity) {
+      size_ = static_cast<uint32_t>(s.size());
+      if (!s.empty()) std::memcpy(inline_, s.data(), s.size());
+    } else {
+      *this = s;
+    }
+  }
   QUARVEL_INLINE ~TokenText() { delete[] heap_; }
 
   QUARVEL_INLINE const char* data() const { return heap_ ? heap_ : inline_; }
@@ -168,9 +179,21 @@ class TokenText {
     return Text(data(), size());
   }
 
-  friend bool operator==(const TokenText& a, const TokenText& b) { return same_bytes(a.view(), b.view()); }
-  friend bool operator==(const TokenText& a, StringView b) { return same_bytes(a.view(), b); }
-  friend bool operator==(const TokenText& a, const char* b) { return same_bytes(a.view(), StringView(b)); }
+  // Texts of different lengths, most of those compared, differ without a
+  // call of the byte comparison.
+  friend bool operator==(const TokenText& a, const TokenText& b) {
+    return a.size_ == b.size_ && same_bytes(a.view(), b.view());
+  }
+  friend bool operator==(const TokenText& a, StringView b) { return a.size_ == b.size() && same_bytes(a.view(), b); }
+  // Compared as it is read, without measuring `b` first: most comparisons
+  // end at the first byte.
+  friend bool operator==(const TokenText& a, const char* b) {
+    const char* x = a.data();
+    for (size_t i = 0; i < a.size_; ++i) {
+      if (b[i] == '\0' || x[i] != b[i]) return false;
+    }
+    return b[a.size_] == '\0';
+  }
   // Writes to any output stream (for test messages) without this header
   // pulling in the stream library.
   template <class Stream>
@@ -271,6 +294,17 @@ struct Token {
         open_span(open_span),
         close_span(close_span),
         text(text) {}
+  // The same for a token without text (a punct or a group, its length set
+  // when it closes).
+  QUARVEL_INLINE Token(TokenKind kind, Delimiter delimiter, Spacing spacing, char punct, Span span, Span open_span,
+                       Span close_span)
+      : kind(kind),
+        delimiter(delimiter),
+        spacing(spacing),
+        punct(punct),
+        span(span),
+        open_span(open_span),
+        close_span(close_span) {}
 
   QUARVEL_INLINE bool is_ident() const { return kind == TokenKind::Ident; }
   QUARVEL_INLINE bool is_ident(StringView t) const { return kind == TokenKind::Ident && text == t; }
@@ -349,7 +383,7 @@ class TokenStream {
     Token& t = push_new();
     t.kind = TokenKind::Ident;
     t.span = span;
-    t.text = text;
+    t.text.assign_fresh(text);
   }
   void punct(char c, Spacing spacing, Span span) {
     Token& t = push_new();
@@ -372,7 +406,7 @@ class TokenStream {
     Token& t = push_new();
     t.kind = TokenKind::Literal;
     t.span = span;
-    t.text = text;
+    t.text.assign_fresh(text);
   }
   // Opens a group; returns the handle to pass to close_group.
   size_t open_group(Delimiter d, Span span) { return open_group(d, span, span, span); }
@@ -397,6 +431,11 @@ class TokenStream {
   void append_tree(const TokenStream& from, uint32_t i);
 
  private:
+  // The room a stream takes when it first grows: most streams the derive
+  // builds (arguments, bounds, generics, arms) hold a few tokens to a few
+  // dozen, and starting there spares them the first reallocations.
+  static constexpr size_t kFirstCapacity = 16;
+
   void grow(size_t more);
   void reallocate(size_t capacity);
   void push_after_growing(const Token& t);
