@@ -20,35 +20,35 @@ use std::process;
 /// core's compile on every cold build, its run on every derive of every
 /// check. Measured on one unit of the core (compiler instructions, callgrind)
 /// and on a `cargo check` of 300 generated error types (rustc's instructions
-/// with the derive running; 2.71 G for hand-written impls). The check column
-/// was counted before the core's rewrite for compile cost, which left the
-/// core's run share of a check nearly unchanged (3.553 G at `-Og` after it):
+/// with the derive running; 2.71 G for hand-written impls):
 ///
-/// | compiler, flag | compile, now | compile, before | check of 300 types |
+/// | compiler, flag | compile | the core's run, 300 derives | check of 300 types |
 /// |---|---|---|---|
-/// | g++ 12 `-Og` | 7.3 G | 13.1 G | 3.542 G |
-/// | g++ 12 `-O0` | 7.4 G | 14.4 G | 3.684 G |
-/// | g++ 12 `-O1` | 11.2 G | 19.1 G | 3.530 G |
-/// | clang 14 `-O0` | 4.3 G | 10.8 G | 3.725 G |
-/// | clang 14 `-O1` (also what it makes of `-Og`) | 15.4 G | 29.1 G | 3.529 G |
+/// | g++ 12 `-Og` | 4.9 G | 48 M | 3.487 G |
+/// | g++ 12 `-O0` | 4.0 G | 134 M | 3.571 G |
+/// | g++ 12 `-O1` | 8.5 G | 40 M | 3.478 G |
+/// | clang 14 `-O0` | 2.0 G | 177 M | 3.615 G |
+/// | clang 14 `-O1` (also what it makes of `-Og`) | 11.1 G | 44 M | 3.482 G |
 ///
-/// - g++: `-Og`. Its `-O0` code is twice as large, compiles no faster and
-///   runs slower; `-O1` costs 3.9 G (about 0.6 s) more per cold build to
-///   save 0.04 M instructions per derive, some 100,000 derives to make up
-///   for it. The hot helpers of the core are forced inline so that `-Og`
-///   code stays close to `-O1` code.
+/// - g++: `-Og`. Its `-O0` saves 0.9 G (about 0.25 s) per cold build but
+///   costs 0.29 M instructions more per derive, made up after some 3,000
+///   derives; `-O1` costs 3.6 G (about 1 s) more per cold build to save
+///   0.03 M instructions per derive, some 130,000 derives to make up for
+///   it. The hot helpers of the core are forced inline so that `-Og` code
+///   stays close to `-O1` code.
 /// - clang and Apple clang: `-O1` (what they make of `-Og`). Their `-O0`
-///   would take 11.1 G (about 1.6 s) less per cold build, but it costs 0.65 M
-///   instructions more per derive: a check of 300 types would run 1.376
-///   times the hand-written floor instead of 1.304, and a derive's cost is
-///   paid on every check and every expansion in the editor. The run cost of
-///   the derive is kept; `CXXFLAGS=-O0` comes after this flag and wins where
-///   a user prefers the cheaper cold build.
+///   would take 9.1 G (about 2.5 s) less per cold build, but it costs 0.44 M
+///   instructions more per derive: a check of 300 types would run 1.335
+///   times the hand-written floor instead of 1.286, and a derive's cost is
+///   paid on every check and every expansion in the editor, some 20,000
+///   derives to make up for the cold build. The run cost of the derive is
+///   kept; `CXXFLAGS=-O0` comes after this flag and wins where a user
+///   prefers the cheaper cold build.
 /// - clang-cl is clang: its `/O1` follows the clang flag.
 /// - cl.exe: `/O1`, its lightest optimising level (it has nothing between
 ///   none and size-first). MSVC cannot be measured on this project's
-///   machine; its `/Od` inlines nothing at all, not even the standard
-///   library's accessors, so it stays optimised.
+///   machine; its `/Od` inlines nothing at all, not even the
+///   containers' accessors, so it stays optimised.
 const OPT: cxx::Opt = cxx::Opt {
     gcc: "-Og",
     clang: "-O1",
@@ -62,6 +62,9 @@ const LIBRARY: &str = "quarvel_core";
 /// stack's wall time below that of a syn-based derive (N=300 benchmark on 15
 /// cores: 2.25 s against 2.66 s; one unit 3.30 s) for 0.3 s more CPU; a
 /// third unit saves another 0.3 s of wall time for 0.6 s more CPU.
+/// (Measured on the earlier, larger core; with the present one the stack
+/// takes 1.7 s of wall time at -j15 against 4.3 s for the syn-based derive,
+/// and a unit's share of the headers is far smaller.)
 const MAX_UNITS: usize = 2;
 
 fn main() {

@@ -160,24 +160,23 @@ struct PunctToks {
   Tok of[128];
 };
 
+struct PunctTok {
+  char punct;
+  Tok tok;
+};
+
+constexpr PunctTok kPunctTokList[] = {
+    {'\'', Tok::Lifetime}, {':', Tok::Colon}, {'-', Tok::NegativeLiteral},
+    {'#', Tok::Pound},     {'<', Tok::Lt},    {'>', Tok::Gt},
+    {',', Tok::Comma},     {';', Tok::Semi},  {'=', Tok::Eq},
+    {'&', Tok::Amp},       {'*', Tok::Star},  {'!', Tok::Bang},
+    {'?', Tok::Question},  {'~', Tok::Tilde}, {'+', Tok::Plus},
+};
+
 constexpr PunctToks punct_toks() {
   PunctToks toks{};
   for (Tok& tok : toks.of) tok = Tok::OtherPunct;
-  toks.of['\''] = Tok::Lifetime;
-  toks.of[':'] = Tok::Colon;
-  toks.of['-'] = Tok::NegativeLiteral;
-  toks.of['#'] = Tok::Pound;
-  toks.of['<'] = Tok::Lt;
-  toks.of['>'] = Tok::Gt;
-  toks.of[','] = Tok::Comma;
-  toks.of[';'] = Tok::Semi;
-  toks.of['='] = Tok::Eq;
-  toks.of['&'] = Tok::Amp;
-  toks.of['*'] = Tok::Star;
-  toks.of['!'] = Tok::Bang;
-  toks.of['?'] = Tok::Question;
-  toks.of['~'] = Tok::Tilde;
-  toks.of['+'] = Tok::Plus;
+  for (const PunctTok& entry : kPunctTokList) toks.of[static_cast<unsigned char>(entry.punct)] = entry.tok;
   return toks;
 }
 
