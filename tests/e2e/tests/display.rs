@@ -423,3 +423,49 @@ fn non_ascii_placeholder_names_bind_their_fields() {
     };
     assert_eq!(e.to_string(), "12 m, \"viel\",   7");
 }
+
+// ---- literals passed through to the generated code ----------------------------
+// The bridge makes plain string literals and small integers directly and
+// parses every other literal; each form must reach the output unchanged.
+
+#[derive(Error, Debug)]
+#[error("tab\there, quote \" and \\, it's \u{e9}t\x65 {0}")]
+struct Escapes(u8);
+
+#[derive(Error, Debug)]
+#[error("it's é, \"{0}\"")]
+struct QuotesAndNonAscii(&'static str);
+
+#[derive(Error, Debug)]
+#[error("{0}{9}{10}{11}")]
+struct TwelveFields(u8, u8, u8, u8, u8, u8, u8, u8, u8, u8, u16, u32);
+
+#[derive(Error, Debug)]
+#[error(
+    "{a} {b} {c} {d} {e} {f} {g}",
+    a = 0,
+    b = 123_456_789,
+    c = 1_000_000_000,
+    d = 0x1F,
+    e = 2u8,
+    f = 1.5,
+    g = 'q'
+)]
+struct ArgumentLiterals;
+
+#[test]
+fn literals_reach_the_output_unchanged() {
+    assert_eq!(
+        Escapes(3).to_string(),
+        "tab\there, quote \" and \\, it's ét\x65 3"
+    );
+    assert_eq!(QuotesAndNonAscii("x").to_string(), "it's é, \"x\"");
+    assert_eq!(
+        TwelveFields(1, 0, 0, 0, 0, 0, 0, 0, 0, 9, 10, 11).to_string(),
+        "191011"
+    );
+    assert_eq!(
+        ArgumentLiterals.to_string(),
+        "0 123456789 1000000000 31 2 1.5 q"
+    );
+}
