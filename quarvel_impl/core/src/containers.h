@@ -280,7 +280,7 @@ auto operator<<(Stream& os, const String& s) -> decltype(os.write(s.data(), 0)) 
 // elements are moved one by one into the grown buffer.
 template <class T>
 class Vector {
-  static_assert(alignof(T) <= alignof(std::max_align_t), "elements over-aligned for the buffer");
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "elements over-aligned for the buffer");
 
  public:
   using value_type = T;
@@ -288,22 +288,24 @@ class Vector {
   using const_iterator = const T*;
 
   Vector() = default;
-  Vector(std::initializer_list<T> items) {
+  // Each filling constructor starts from the empty vector, so that the
+  // destructor frees what was built when an element's copy or a growth throws.
+  Vector(std::initializer_list<T> items) : Vector() {
     reserve(items.size());
     for (const T& item : items) push_back(item);
   }
   // `count` default elements.
-  explicit Vector(size_t count) {
+  explicit Vector(size_t count) : Vector() {
     reserve(count);
     for (size_t i = 0; i < count; ++i) emplace_back();
   }
   // The elements of [first, last), each converted to T.
   template <class Iterator>
   requires requires(Iterator i) { *i++; }
-  Vector(Iterator first, Iterator last) {
+  Vector(Iterator first, Iterator last) : Vector() {
     for (; first != last; ++first) push_back(T(*first));
   }
-  Vector(const Vector& other) { append_copies(other.data_, other.size_); }
+  Vector(const Vector& other) : Vector() { append_copies(other.data_, other.size_); }
   Vector(Vector&& other) noexcept : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
     other.data_ = nullptr;
     other.size_ = 0;

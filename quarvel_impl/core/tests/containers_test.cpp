@@ -237,6 +237,35 @@ TEST(Vector, CopiesMovesAndDestroysEachElementOnce) {
   EXPECT_EQ(Counted::live, 0);
 }
 
+// Throws from its copy once a given number of copies have been made.
+struct FailingCopy {
+  static int live;
+  static int copies_left;
+  FailingCopy() { ++live; }
+  FailingCopy(const FailingCopy&) {
+    if (copies_left-- == 0) throw 1;
+    ++live;
+  }
+  FailingCopy(FailingCopy&&) noexcept { ++live; }
+  FailingCopy& operator=(const FailingCopy&) = default;
+  ~FailingCopy() { --live; }
+};
+int FailingCopy::live = 0;
+int FailingCopy::copies_left = 0;
+
+TEST(Vector, CopiesThatThrowPartwayLeaveNothingBehind) {
+  FailingCopy::live = 0;
+  {
+    const Vector<FailingCopy> source(5);
+    FailingCopy::copies_left = 2;
+    EXPECT_ANY_THROW(Vector<FailingCopy>{source});
+    FailingCopy::copies_left = 1;
+    EXPECT_ANY_THROW(Vector<FailingCopy>(source.begin(), source.end()));
+    EXPECT_EQ(FailingCopy::live, 5);
+  }
+  EXPECT_EQ(FailingCopy::live, 0);
+}
+
 TEST(Vector, AtThrowsPastTheEnd) {
   const Vector<int> v = {1, 2};
   EXPECT_EQ(v.at(1), 2);

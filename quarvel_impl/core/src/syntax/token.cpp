@@ -48,13 +48,14 @@ void TokenStream::release() {
 }
 
 void TokenStream::grow(size_t more) {
-  const size_t needed = size_ + more;
-  const size_t doubled = capacity_ < kFirstCapacity ? kFirstCapacity : 2 * capacity_;
-  reallocate(needed > doubled ? needed : doubled);
+  // Doubling from half the first capacity gives the first capacity; the
+  // shared routine checks the sizes for overflow (a 32-bit size_t included).
+  const size_t from = capacity_ < kFirstCapacity / 2 ? kFirstCapacity / 2 : capacity_;
+  reallocate(buffer::grown_capacity(from, size_, more, sizeof(Token)));
 }
 
 void TokenStream::reallocate(size_t capacity) {
-  auto* fresh = static_cast<Token*>(::operator new(capacity * sizeof(Token)));
+  auto* fresh = static_cast<Token*>(buffer::allocate(capacity, sizeof(Token)));
   for (size_t i = 0; i < size_; ++i) {
     new (fresh + i) Token(move(data_[i]));
     data_[i].~Token();
