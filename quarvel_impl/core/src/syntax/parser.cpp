@@ -96,60 +96,61 @@ struct Word {
 };
 
 // Strict keywords of the 2018 and later editions, the reserved ones and
-// `union`, grouped by length so that a lookup compares only words of the
-// right size.
-constexpr Word kWords2[] = {
-    {"as", Tok::As}, {"do", Tok::Keyword}, {"fn", Tok::Fn}, {"if", Tok::Keyword}, {"in", Tok::In},
+// `union`, in the order of their first letters: a lookup compares only the
+// words that start with the identifier's letter.
+constexpr Word kWords[] = {
+    {"abstract", Tok::Keyword}, {"as", Tok::As},           {"async", Tok::Keyword},   {"await", Tok::Keyword},
+    {"become", Tok::Keyword},   {"box", Tok::Keyword},     {"break", Tok::Keyword},   {"const", Tok::Const},
+    {"continue", Tok::Keyword}, {"crate", Tok::Crate},     {"do", Tok::Keyword},      {"dyn", Tok::Dyn},
+    {"else", Tok::Keyword},     {"enum", Tok::Enum},       {"extern", Tok::Extern},   {"false", Tok::False},
+    {"final", Tok::Keyword},    {"fn", Tok::Fn},           {"for", Tok::For},         {"if", Tok::Keyword},
+    {"impl", Tok::Impl},        {"in", Tok::In},           {"let", Tok::Keyword},     {"loop", Tok::Keyword},
+    {"macro", Tok::Keyword},    {"match", Tok::Keyword},   {"mod", Tok::Keyword},     {"move", Tok::Keyword},
+    {"mut", Tok::Mut},          {"override", Tok::Keyword}, {"priv", Tok::Keyword},   {"pub", Tok::Pub},
+    {"ref", Tok::Keyword},      {"return", Tok::Keyword},  {"Self", Tok::SelfType},   {"self", Tok::SelfValue},
+    {"static", Tok::Keyword},   {"struct", Tok::Struct},   {"super", Tok::Super},     {"trait", Tok::Keyword},
+    {"true", Tok::True},        {"try", Tok::Keyword},     {"type", Tok::Keyword},    {"typeof", Tok::Keyword},
+    {"union", Tok::Union},      {"unsafe", Tok::Unsafe},   {"unsized", Tok::Keyword}, {"use", Tok::Use},
+    {"virtual", Tok::Keyword},  {"where", Tok::Where},     {"while", Tok::Keyword},   {"yield", Tok::Keyword},
 };
-constexpr Word kWords3[] = {
-    {"box", Tok::Keyword}, {"dyn", Tok::Dyn}, {"for", Tok::For},     {"let", Tok::Keyword}, {"mod", Tok::Keyword},
-    {"mut", Tok::Mut},     {"pub", Tok::Pub}, {"ref", Tok::Keyword}, {"try", Tok::Keyword}, {"use", Tok::Use},
-};
-constexpr Word kWords4[] = {
-    {"else", Tok::Keyword}, {"enum", Tok::Enum},    {"impl", Tok::Impl},      {"loop", Tok::Keyword},
-    {"move", Tok::Keyword}, {"priv", Tok::Keyword}, {"self", Tok::SelfValue}, {"Self", Tok::SelfType},
-    {"true", Tok::True},    {"type", Tok::Keyword},
-};
-constexpr Word kWords5[] = {
-    {"async", Tok::Keyword}, {"await", Tok::Keyword}, {"break", Tok::Keyword}, {"const", Tok::Const},
-    {"crate", Tok::Crate},   {"false", Tok::False},   {"final", Tok::Keyword}, {"macro", Tok::Keyword},
-    {"match", Tok::Keyword}, {"super", Tok::Super},   {"trait", Tok::Keyword}, {"union", Tok::Union},
-    {"where", Tok::Where},   {"while", Tok::Keyword}, {"yield", Tok::Keyword},
-};
-constexpr Word kWords6[] = {
-    {"become", Tok::Keyword}, {"extern", Tok::Extern},  {"return", Tok::Keyword}, {"static", Tok::Keyword},
-    {"struct", Tok::Struct},  {"typeof", Tok::Keyword}, {"unsafe", Tok::Unsafe},
-};
-constexpr Word kWords7[] = {{"unsized", Tok::Keyword}, {"virtual", Tok::Keyword}};
-constexpr Word kWords8[] = {{"abstract", Tok::Keyword}, {"continue", Tok::Keyword}, {"override", Tok::Keyword}};
+constexpr size_t kLongestWord = 8;
 
-// The words of each length, by length.
-struct Words {
-  const Word* begin;
-  const Word* end;
+// The words of kWords that start with each ASCII character: indices
+// [begin, end).
+struct WordRange {
+  uint8_t begin;
+  uint8_t end;
 };
-constexpr Words kWordsBySize[] = {
-    {nullptr, nullptr},
-    {nullptr, nullptr},
-    {array_begin(kWords2), array_end(kWords2)},
-    {array_begin(kWords3), array_end(kWords3)},
-    {array_begin(kWords4), array_end(kWords4)},
-    {array_begin(kWords5), array_end(kWords5)},
-    {array_begin(kWords6), array_end(kWords6)},
-    {array_begin(kWords7), array_end(kWords7)},
-    {array_begin(kWords8), array_end(kWords8)},
+struct WordsByFirst {
+  WordRange of[128];
 };
+
+constexpr WordsByFirst words_by_first() {
+  WordsByFirst index{};
+  for (size_t i = 0; i < array_size(kWords); ++i) {
+    WordRange& range = index.of[static_cast<unsigned char>(kWords[i].text[0])];
+    if (range.begin == range.end) range.begin = static_cast<uint8_t>(i);
+    range.end = static_cast<uint8_t>(i + 1);
+  }
+  return index;
+}
+
+constexpr WordsByFirst kWordsByFirst = words_by_first();
 
 // The class of an identifier's text; called for most identifiers the parser
-// sees, it compares only words of the same length.
+// sees, it compares only the words of the same first letter and length.
 Tok word_tok(StringView ident) {
   const size_t size = ident.size();
-  if (size == 1 && ident[0] == '_') return Tok::Underscore;
-  if (size >= array_size(kWordsBySize)) return Tok::Name;
+  if (size < 2 || size > kLongestWord) return size == 1 && ident[0] == '_' ? Tok::Underscore : Tok::Name;
   const char* text = ident.data();
-  for (const Word* word = kWordsBySize[size].begin; word != kWordsBySize[size].end; ++word) {
-    const char* candidate = word->text.data();
-    if (candidate[0] == text[0] && std::memcmp(candidate, text, size) == 0) return word->tok;
+  const auto first = static_cast<unsigned char>(text[0]);
+  if (first >= 128) return Tok::Name;
+  const WordRange range = kWordsByFirst.of[first];
+  for (size_t i = range.begin; i < range.end; ++i) {
+    // Most names that share a keyword's first letter and length differ from
+    // it in the second letter, which is checked before the call.
+    const StringView word = kWords[i].text;
+    if (word.size() == size && word[1] == text[1] && std::memcmp(word.data(), text, size) == 0) return kWords[i].tok;
   }
   return Tok::Name;
 }
@@ -184,8 +185,8 @@ constexpr PunctToks kPunctToks = punct_toks();
 constexpr Tok kGroupToks[] = {Tok::Paren, Tok::Brace, Tok::Bracket, Tok::Invisible};  // by Delimiter
 
 Tok next_tok(const Cursor& c) {
-  const Token* t = c.peek();
-  if (!t) return Tok::End;
+  if (c.eof()) return Tok::End;
+  const Token* t = &c.stream()[c.pos()];
   switch (t->kind) {
     case TokenKind::Ident: return word_tok(t->text);
     case TokenKind::Literal: return Tok::Literal;
