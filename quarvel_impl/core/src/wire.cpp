@@ -38,7 +38,8 @@ constexpr PunctChars make_punct_chars() {
 constexpr PunctChars kIsPunctChar = make_punct_chars();
 
 // Reads little-endian values from a byte buffer; every read is bounds-checked
-// and a failed read leaves the reader failed for good.
+// and a failed read leaves the reader failed for good. Its reads are inlined
+// into the decoder's loop, which makes several for every input token.
 class Reader {
  public:
   Reader(const uint8_t* data, size_t len) : data_(data), len_(data ? len : 0) {}
@@ -47,11 +48,11 @@ class Reader {
   bool at_end() const { return pos_ == len_; }
   size_t remaining() const { return len_ - pos_; }
 
-  uint8_t u8() {
+  QUARVEL_INLINE uint8_t u8() {
     if (!need(1)) return 0;
     return data_[pos_++];
   }
-  uint32_t u32() {
+  QUARVEL_INLINE uint32_t u32() {
     if (!need(4)) return 0;
     uint32_t v = 0;
     if constexpr (kLittleEndian) {
@@ -64,7 +65,7 @@ class Reader {
     return v;
   }
   // A u32 length followed by that many bytes of text.
-  StringView text() {
+  QUARVEL_INLINE StringView text() {
     uint32_t n = u32();
     if (!need(n)) return {};
     StringView s(reinterpret_cast<const char*>(data_ + pos_), n);
@@ -77,7 +78,7 @@ class Reader {
   }
 
  private:
-  bool need(size_t n) {
+  QUARVEL_INLINE bool need(size_t n) {
     if (failed_ || n > len_ - pos_) {
       failed_ = true;
       return false;
