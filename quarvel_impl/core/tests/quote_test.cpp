@@ -57,6 +57,29 @@ TEST(Quote, GroupsAroundHolesTakeTheLengthOfWhatFillsThem) {
   EXPECT_EQ(out[6].span, Span::from_raw(4));
 }
 
+// The search for a hole starts after the one filled last: holes named out
+// of the list's order, more than once, or by a name that another hole's
+// name starts with are all found.
+TEST(Quote, HolesAreFoundInAnyOrderAndAnyNumberOfTimes) {
+  static constexpr auto kTemplate = QUARVEL_TEMPLATE("#type #t #ty #t #type_args #x #type");
+  Token t;
+  t.kind = TokenKind::Ident;
+  t.text = "t";
+  TokenStream type;
+  type.ident("type", Span::call_site());
+  TokenStream args;
+  args.punct('<', Spacing::Alone, Span::call_site());
+  TokenStream out;
+  quote(out, kTemplate, Span::call_site(), {{"t", t}, {"type_args", args}, {"type", type}});
+  // type t t < type   (`#ty` and `#x` have no value)
+  ASSERT_EQ(out.size(), 5u);
+  EXPECT_TRUE(out[0].is_ident("type"));
+  EXPECT_TRUE(out[1].is_ident("t"));
+  EXPECT_TRUE(out[2].is_ident("t"));
+  EXPECT_TRUE(out[3].is_punct('<'));
+  EXPECT_TRUE(out[4].is_ident("type"));
+}
+
 // Whether the text is a template that `quote` reads whole.
 bool well_formed(std::string_view text) {
   TokenStream scratch;

@@ -128,16 +128,21 @@ QUARVEL_INLINE bool same_name(const char* a, const char* b, size_t size) {
 
 // Writes the value of the hole whose name starts at `name`, if one is
 // given, and returns the end of the name. A hole is the one whose name the
-// text spells out in full, not followed by more of a word.
-QUARVEL_INLINE const char* fill_hole(TokenStream& out, std::initializer_list<Hole> holes, const char* name,
-                                     const char* end, bool bounded) {
+// text spells out in full, not followed by more of a word. Call sites list
+// their holes mostly in the order the template names them, so the search
+// starts at `next`, the hole after the one filled last, and wraps around.
+QUARVEL_INLINE const char* fill_hole(TokenStream& out, std::initializer_list<Hole> holes, const Hole*& next,
+                                     const char* name, const char* end, bool bounded) {
   const auto left = static_cast<size_t>(end - name);
-  for (const Hole& h : holes) {
+  const Hole* h = next;
+  for (size_t tried = 0; tried < holes.size(); ++tried, ++h) {
+    if (h == holes.end()) h = holes.begin();
     // The first letters differ for most holes a name is checked against.
-    if (h.name[0] != name[0] || h.name_size > left) continue;
-    const char* name_end = name + h.name_size;
-    if ((name_end == end || !continues_word(*name_end)) && same_name(h.name, name, h.name_size)) {
-      h.emit(h, out);
+    if (h->name[0] != name[0] || h->name_size > left) continue;
+    const char* name_end = name + h->name_size;
+    if ((name_end == end || !continues_word(*name_end)) && same_name(h->name, name, h->name_size)) {
+      h->emit(*h, out);
+      next = h + 1;
       return name_end;
     }
   }
@@ -158,6 +163,7 @@ bool quote(TokenStream& out, Template t, Span span, std::initializer_list<Hole> 
   Delimiter open_delimiter[template_scan::kMaxDepth];
   size_t depth = 0;
   bool whole = true;
+  const Hole* next_hole = holes.begin();
   const bool bounded = p != end && !template_scan::continues_word(end[-1]);
   while (p != end) {
     const char c = *p++;
@@ -174,7 +180,7 @@ bool quote(TokenStream& out, Template t, Span span, std::initializer_list<Hole> 
       case CharKind::Hash:
         if (p != end && kind_of(*p) == CharKind::Ident) {
           // The hole `#name`.
-          p = template_scan::fill_hole(out, holes, p, end, bounded);
+          p = template_scan::fill_hole(out, holes, next_hole, p, end, bounded);
           break;
         }
         [[fallthrough]];
