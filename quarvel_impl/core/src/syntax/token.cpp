@@ -97,7 +97,7 @@ void TokenStream::append_tree(const TokenStream& from, uint32_t i) {
 void GroupEnds::grow() {
   auto* fresh = new uint64_t[2 * capacity_];
   std::memcpy(fresh, ends_, depth_ * sizeof(uint64_t));
-  delete[] ends_;
+  if (ends_ != usual_) delete[] ends_;
   ends_ = fresh;
   capacity_ *= 2;
 }

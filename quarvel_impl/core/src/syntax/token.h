@@ -451,10 +451,12 @@ class TokenStream {
 // optimisation level: walks run them for every token.
 class GroupEnds {
  public:
-  GroupEnds() : ends_(new uint64_t[kUsualNesting]) {}
+  GroupEnds() = default;
   GroupEnds(const GroupEnds&) = delete;
   GroupEnds& operator=(const GroupEnds&) = delete;
-  ~GroupEnds() { delete[] ends_; }
+  ~GroupEnds() {
+    if (ends_ != usual_) delete[] ends_;
+  }
 
   QUARVEL_INLINE bool empty() const { return depth_ == 0; }
   QUARVEL_INLINE uint64_t innermost() const { return ends_[depth_ - 1]; }
@@ -465,12 +467,14 @@ class GroupEnds {
   }
 
  private:
-  // Group nesting that declarations and the derive's output stay within.
+  // Group nesting that declarations and the derive's output stay within:
+  // the walks need no allocation up to it.
   static constexpr size_t kUsualNesting = 32;
 
   void grow();
 
-  uint64_t* ends_;  // owned, capacity_ slots, the first depth_ in use
+  uint64_t usual_[kUsualNesting];
+  uint64_t* ends_ = usual_;  // usual_ or owned; capacity_ slots, the first depth_ in use
   size_t depth_ = 0;
   size_t capacity_ = kUsualNesting;
 };
