@@ -18,8 +18,10 @@ constexpr bool kLittleEndian = true;
 constexpr bool kLittleEndian = false;
 #endif
 
-// The record kind of a fresh token, by TokenKind.
-constexpr uint8_t kOutputKindOf[] = {kOutIdent, kOutPunct, kOutLiteral, kOutGroupOpen};
+// The record of a fresh token has the number of its TokenKind.
+static_assert(static_cast<uint8_t>(TokenKind::Ident) == kOutIdent && static_cast<uint8_t>(TokenKind::Punct) == kOutPunct &&
+              static_cast<uint8_t>(TokenKind::Literal) == kOutLiteral &&
+              static_cast<uint8_t>(TokenKind::Group) == kOutGroupOpen);
 
 // The characters a punct token may be.
 constexpr StringView kPunctChars = "+-*/%^!&|=<>@.,;:#$?~'";
@@ -229,7 +231,9 @@ QUARVEL_INLINE bool same_as_origin(const Token& t, const TokenStream& input) {
   if (t.kind != in.kind) return false;
   switch (t.kind) {
     case TokenKind::Ident:
-    case TokenKind::Literal: return t.text == in.text;
+    // Of equal length, compared by the library's call alone.
+    case TokenKind::Literal:
+      return t.text.size() == in.text.size() && std::memcmp(t.text.data(), in.text.data(), t.text.size()) == 0;
     case TokenKind::Punct: return t.punct == in.punct && t.spacing == in.spacing;
     case TokenKind::Group: return t.delimiter == in.delimiter && t.group_len == in.group_len;
   }
@@ -252,21 +256,6 @@ QUARVEL_INLINE bool input_tree_span(const Token& t, uint32_t& span) {
   }
   span = t.span.raw();
   return t.open_span == t.span && t.close_span == t.span;
-}
-
-// Needs room for record_room(t) bytes at `pos`.
-QUARVEL_INLINE uint8_t* put_fresh(uint8_t* pos, const Token& t) {
-  pos = put_u8(pos, kOutputKindOf[static_cast<size_t>(t.kind)]);
-  pos = put_u32(pos, t.span.raw());
-  switch (t.kind) {
-    case TokenKind::Ident:
-    case TokenKind::Literal: return put_text(pos, t.text);
-    case TokenKind::Punct:
-      pos = put_u8(pos, static_cast<uint8_t>(t.punct));
-      return put_u8(pos, static_cast<uint8_t>(t.spacing));  // 0 alone, 1 joint, as Spacing numbers them
-    case TokenKind::Group: return put_u8(pos, static_cast<uint8_t>(t.delimiter));
-  }
-  return pos;
 }
 
 }  // namespace
@@ -334,11 +323,22 @@ size_t write_output(const TokenStream& output, const TokenStream& input, OutputB
       const uint32_t room_left = limit - i - 1;
       i += 1 + (t.is_group() ? (t.group_len < room_left ? t.group_len : room_left) : 0);
     } else {
-      pos = put_fresh(pos, t);
-      if (t.is_group()) {
-        const uint32_t room_left = limit - i - 1;
-        limit = i + 1 + (t.group_len < room_left ? t.group_len : room_left);
-        open_ends.push(limit);
+      pos = put_u8(pos, static_cast<uint8_t>(t.kind));
+      pos = put_u32(pos, t.span.raw());
+      switch (t.kind) {
+        case TokenKind::Ident:
+        case TokenKind::Literal: pos = put_text(pos, t.text); break;
+        case TokenKind::Punct:
+          pos = put_u8(pos, static_cast<uint8_t>(t.punct));
+          pos = put_u8(pos, static_cast<uint8_t>(t.spacing));  // 0 alone, 1 joint, as Spacing numbers them
+          break;
+        case TokenKind::Group: {
+          pos = put_u8(pos, static_cast<uint8_t>(t.delimiter));
+          const uint32_t room_left = limit - i - 1;
+          limit = i + 1 + (t.group_len < room_left ? t.group_len : room_left);
+          open_ends.push(limit);
+          break;
+        }
       }
       ++i;
     }
