@@ -33,15 +33,6 @@ struct Template {
   StringView text;
 };
 
-// The name of a hole as a call site writes it, a literal measured while the
-// core compiles.
-struct HoleName {
-  consteval HoleName(const char* text)  // NOLINT: implicit, so that a literal names the hole
-      : text(text), size(static_cast<uint32_t>(StringView(text).size())) {}
-  const char* text;  // NUL-terminated, a word (letters, digits, `_`) as `#name` spells it
-  uint32_t size;
-};
-
 // A value for the hole `#name`, borrowed for the one call: a stream or a
 // single token to copy, a value that writes itself (`to_tokens`), or a
 // function that writes the tokens in place, either given with its first
@@ -52,25 +43,25 @@ struct HoleName {
 // Every form but the lambda shares its call path with all other uses of the
 // same value type, so a hole costs the program no code of its own.
 struct Hole {
-  Hole(HoleName name, const TokenStream& tokens)
-      : name(name.text), name_size(name.size), value(&tokens), emit(&append_stream) {}
-  Hole(HoleName name, const Token& token) : name(name.text), name_size(name.size), value(&token), emit(&append_token) {}
+  Hole(const char* name, const TokenStream& tokens)
+      : name(name), name_size(length(name)), value(&tokens), emit(&append_stream) {}
+  Hole(const char* name, const Token& token)
+      : name(name), name_size(length(name)), value(&token), emit(&append_token) {}
   template <class T>
   requires requires(const T& v, TokenStream& out) { v.to_tokens(out); }
-  Hole(HoleName name, const T& value)
-      : name(name.text), name_size(name.size), value(&value), emit(&write_self<T>) {}
+  Hole(const char* name, const T& value) : name(name), name_size(length(name)), value(&value), emit(&write_self<T>) {}
   template <class C>
-  Hole(HoleName name, void (*write)(const C&, TokenStream&), const std::type_identity_t<C>& context)
-      : name(name.text),
-        name_size(name.size),
+  Hole(const char* name, void (*write)(const C&, TokenStream&), const std::type_identity_t<C>& context)
+      : name(name),
+        name_size(length(name)),
         value(&context),
         function(reinterpret_cast<void (*)()>(write)),
         emit(&call_with<C>) {}
   template <class F>
   requires requires(const F& f, TokenStream& out) { f(out); }
-  Hole(HoleName name, const F& f)
-      : name(name.text),
-        name_size(name.size),
+  Hole(const char* name, const F& f)
+      : name(name),
+        name_size(length(name)),
         value(&f),
         emit([](const Hole& h, TokenStream& out) { (*static_cast<const F*>(h.value))(out); }) {}
 
@@ -87,7 +78,11 @@ struct Hole {
     reinterpret_cast<void (*)(const C&, TokenStream&)>(h.function)(*static_cast<const C*>(h.value), out);
   }
 
-  const char* name;  // see HoleName
+  // The length of a name given as a literal, which the compiler works out
+  // where the hole is written.
+  static constexpr uint32_t length(const char* name) { return static_cast<uint32_t>(StringView(name).size()); }
+
+  const char* name;  // NUL-terminated, a word (letters, digits, `_`) as `#name` spells it
   uint32_t name_size;
   const void* value;
   void (*function)() = nullptr;  // the function form only
