@@ -39,60 +39,17 @@ constexpr PunctChars make_punct_chars() {
 
 constexpr PunctChars kIsPunctChar = make_punct_chars();
 
-// Reads little-endian values from a byte buffer; every read is bounds-checked
-// and a failed read leaves the reader failed for good. Its reads are inlined
-// into the decoder's loop, which makes several for every input token.
-class Reader {
- public:
-  Reader(const uint8_t* data, size_t len) : data_(data), len_(data ? len : 0) {}
-
-  bool failed() const { return failed_; }
-  bool at_end() const { return pos_ == len_; }
-  size_t remaining() const { return len_ - pos_; }
-
-  QUARVEL_INLINE uint8_t u8() {
-    if (!need(1)) return 0;
-    return data_[pos_++];
+// The little-endian u32 at `p`, which has four bytes to read.
+QUARVEL_INLINE uint32_t get_u32(const uint8_t* p) {
+  uint32_t v = 0;
+  if constexpr (kLittleEndian) {
+    std::memcpy(&v, p, 4);
+  } else {
+    v = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+        static_cast<uint32_t>(p[3]) << 24;
   }
-  QUARVEL_INLINE uint32_t u32() {
-    if (!need(4)) return 0;
-    uint32_t v = 0;
-    if constexpr (kLittleEndian) {
-      std::memcpy(&v, data_ + pos_, 4);
-    } else {
-      v = static_cast<uint32_t>(data_[pos_]) | static_cast<uint32_t>(data_[pos_ + 1]) << 8 |
-          static_cast<uint32_t>(data_[pos_ + 2]) << 16 | static_cast<uint32_t>(data_[pos_ + 3]) << 24;
-    }
-    pos_ += 4;
-    return v;
-  }
-  // A u32 length followed by that many bytes of text.
-  QUARVEL_INLINE StringView text() {
-    uint32_t n = u32();
-    if (!need(n)) return {};
-    StringView s(reinterpret_cast<const char*>(data_ + pos_), n);
-    pos_ += n;
-    return s;
-  }
-  // The number of bytes of the buffer from `p`, a position inside it, to its end.
-  size_t readable_from(const char* p) const {
-    return len_ - static_cast<size_t>(reinterpret_cast<const uint8_t*>(p) - data_);
-  }
-
- private:
-  QUARVEL_INLINE bool need(size_t n) {
-    if (failed_ || n > len_ - pos_) {
-      failed_ = true;
-      return false;
-    }
-    return true;
-  }
-
-  const uint8_t* data_;
-  size_t len_;
-  size_t pos_ = 0;
-  bool failed_ = false;
-};
+  return v;
+}
 
 // The buffer that records are written into: from std::malloc, grown
 // as needed, freed with this object unless it has been taken. Records are
@@ -172,12 +129,12 @@ QUARVEL_INLINE size_t record_room(const Token& t) {
 // A guess of the encoded size: most output tokens are short identifiers and puncts.
 constexpr size_t kEncodedBytesPerOutputToken = 16;
 
-// Appends the identifier or literal `text` of input slot `index` to `ts`.
-// A short text is taken in one copy of fixed size where the buffer has that
-// many bytes left.
-QUARVEL_INLINE Token& push_text_token(TokenStream& ts, const Reader& r, TokenKind kind, StringView text,
+// Appends the identifier or literal `text` of input slot `index` to `ts`;
+// `readable` bytes of the buffer start at the text. A short text is taken in
+// one copy of fixed size where the buffer has that many bytes left.
+QUARVEL_INLINE Token& push_text_token(TokenStream& ts, TokenKind kind, StringView text, size_t readable,
                                       uint32_t index) {
-  if (text.size() <= TokenText::kInlineCapacity && r.readable_from(text.data()) >= TokenText::kInlineCapacity) {
+  if (text.size() <= TokenText::kInlineCapacity && readable >= TokenText::kInlineCapacity) {
     return ts.emplace(kind, Delimiter::None, Spacing::Alone, '\0', 0U, Span::of_input(index), Span(), Span(),
                       TokenText::Padded{text.data(), text.size()});
   }
@@ -188,31 +145,46 @@ QUARVEL_INLINE Token& push_text_token(TokenStream& ts, const Reader& r, TokenKin
   return t;
 }
 
-// Reads one input token (without its contents) for stream slot `index` and
-// appends it to `ts`; false when the bytes are malformed.
-QUARVEL_INLINE bool read_input_token(Reader& r, uint32_t index, TokenStream& ts) {
+// Reads the input token at `p` (without its contents), moves `p` past it and
+// appends the token to `ts` for stream slot `index`; false when the bytes
+// before `end` do not hold a well-formed token. Every read is checked
+// against the bytes left.
+QUARVEL_INLINE bool read_input_token(const uint8_t*& p, const uint8_t* end, uint32_t index, TokenStream& ts) {
+  const auto left = static_cast<size_t>(end - p);
+  if (left == 0) return false;
+  const uint8_t kind = p[0];
   const Span span = Span::of_input(index);
-  const uint8_t kind = r.u8();
   switch (kind) {
     case kInIdent:
     case kInLiteral: {
-      const StringView text = r.text();
-      if (text.empty()) return false;  // also what a failed read gives
-      push_text_token(ts, r, kind == kInIdent ? TokenKind::Ident : TokenKind::Literal, text, index).origin = index;
+      // The kind, a u32 length and that many bytes of text, at least one.
+      if (left < 5) return false;
+      const uint32_t size = get_u32(p + 1);
+      if (size == 0 || size > left - 5) return false;
+      const StringView text(reinterpret_cast<const char*>(p + 5), size);
+      p += 5 + size;
+      const TokenKind token_kind = kind == kInIdent ? TokenKind::Ident : TokenKind::Literal;
+      push_text_token(ts, token_kind, text, left - 5, index).origin = index;
       return true;
     }
     case kInPunct: {
-      const uint8_t c = r.u8();
-      const uint8_t spacing = r.u8();
-      if (r.failed() || !kIsPunctChar.of[c] || spacing > 1) return false;
+      // The kind, the character and the spacing.
+      if (left < 3) return false;
+      const uint8_t c = p[1];
+      const uint8_t spacing = p[2];
+      if (!kIsPunctChar.of[c] || spacing > 1) return false;
+      p += 3;
       const Spacing s = spacing == 1 ? Spacing::Joint : Spacing::Alone;
       ts.emplace(TokenKind::Punct, Delimiter::None, s, static_cast<char>(c), span, Span(), Span()).origin = index;
       return true;
     }
     case kInGroup: {
-      const uint8_t d = r.u8();
-      const uint32_t group_len = r.u32();
-      if (r.failed() || d > 3) return false;
+      // The kind, the delimiter and a u32 number of tokens inside.
+      if (left < 6) return false;
+      const uint8_t d = p[1];
+      const uint32_t group_len = get_u32(p + 2);
+      if (d > 3) return false;
+      p += 6;
       Token& t = ts.emplace(TokenKind::Group, static_cast<Delimiter>(d), Spacing::Alone, '\0', span,
                             Span::of_input(index, Span::Part::Open), Span::of_input(index, Span::Part::Close));
       t.group_len = group_len;
@@ -261,18 +233,19 @@ QUARVEL_INLINE bool input_tree_span(const Token& t, uint32_t& span) {
 }  // namespace
 
 bool decode_input(const uint8_t* data, size_t len, TokenStream& ts) {
-  Reader r(data, len);
-  const uint32_t count = r.u32();
-  if (r.failed() || count > kMaxInputTokens) return false;
+  if (!data || len < 4) return false;
+  const uint32_t count = get_u32(data);
   // Every token takes at least three bytes, so a larger count cannot be honest.
-  if (count > r.remaining() / 3) return false;
+  if (count > kMaxInputTokens || count > (len - 4) / 3) return false;
+  const uint8_t* p = data + 4;
+  const uint8_t* const end = data + len;
 
   ts.reserve(count);
   // The groups enclosing the next token.
   GroupEnds open_ends;
   for (uint32_t i = 0; i < count; ++i) {
     while (!open_ends.empty() && open_ends.innermost() == i) open_ends.pop();
-    if (!read_input_token(r, i, ts)) return false;
+    if (!read_input_token(p, end, i, ts)) return false;
     const Token& t = ts[i];
     if (t.is_group()) {
       const auto limit = static_cast<uint32_t>(open_ends.empty() ? count : open_ends.innermost());
@@ -280,8 +253,7 @@ bool decode_input(const uint8_t* data, size_t len, TokenStream& ts) {
       open_ends.push(i + 1 + t.group_len);
     }
   }
-  if (!r.at_end()) return false;
-  return true;
+  return p == end;
 }
 
 namespace {
