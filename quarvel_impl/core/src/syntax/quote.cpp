@@ -19,8 +19,8 @@ namespace template_scan {
 constexpr size_t kMaxDepth = 64;
 
 // What a character of a template is part of. `Hash` is the punct `#`, which
-// also starts a hole.
-enum class CharKind : uint8_t { Other, Ident, Digit, Space, Punct, Hash, Open, Close };
+// also starts a hole; `Tick` the punct `'`, which also starts a lifetime.
+enum class CharKind : uint8_t { Other, Ident, Digit, Space, Punct, Hash, Tick, Open, Close };
 
 constexpr CharKind classify(char c) {
   if (c == ' ' || c == '\n' || c == '\t' || c == '\r') return CharKind::Space;
@@ -29,6 +29,7 @@ constexpr CharKind classify(char c) {
   if (c == '(' || c == '[' || c == '{') return CharKind::Open;
   if (c == ')' || c == ']' || c == '}') return CharKind::Close;
   if (c == '#') return CharKind::Hash;
+  if (c == '\'') return CharKind::Tick;
   if (StringView("+-*/%^!&|=<>@.,;:#$?~\\'").find(c) != StringView::npos) return CharKind::Punct;
   return CharKind::Other;
 }
@@ -185,12 +186,16 @@ bool quote(TokenStream& out, Template t, Span span, std::initializer_list<Hole> 
         }
         [[fallthrough]];
       case CharKind::Punct: {
-        // The kind of the character that follows.
+        // Joint before more punctuation, but not before the tick of a
+        // lifetime, which starts a token of its own.
         const CharKind next = p != end ? kind_of(*p) : CharKind::Other;
-        // Joint before more punctuation (but not the tick of a lifetime, which
-        // starts a token of its own), and a tick before a name.
-        const bool punct_next = next == CharKind::Punct || next == CharKind::Hash;
-        const bool joint = (punct_next && *p != '\'') || (c == '\'' && next == CharKind::Ident);
+        template_scan::push_punct(out, c, next == CharKind::Punct || next == CharKind::Hash, span);
+        break;
+      }
+      case CharKind::Tick: {
+        // Joint before a name (a lifetime) or more punctuation.
+        const CharKind next = p != end ? kind_of(*p) : CharKind::Other;
+        const bool joint = next == CharKind::Ident || next == CharKind::Punct || next == CharKind::Hash;
         template_scan::push_punct(out, c, joint, span);
         break;
       }
