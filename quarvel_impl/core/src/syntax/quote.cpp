@@ -115,9 +115,10 @@ QUARVEL_INLINE size_t push_open(TokenStream& out, Delimiter delimiter, Span span
 }
 
 // Whether the `size` bytes at `a` and at `b` are the same. Names of eight to
-// sixteen bytes, most hole names, are compared as two words that overlap.
+// sixteen bytes, most hole names, are compared as two words that overlap,
+// the others by the library's call.
 QUARVEL_INLINE bool same_name(const char* a, const char* b, size_t size) {
-  if (size < 8 || size > 16) return TokenText::same_bytes(StringView(a, size), StringView(b, size));
+  if (size < 8 || size > 16) return std::memcmp(a, b, size) == 0;
   uint64_t x[2];
   uint64_t y[2];
   std::memcpy(&x[0], a, 8);
