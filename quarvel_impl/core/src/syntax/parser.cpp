@@ -184,64 +184,10 @@ constexpr PunctToks punct_toks() {
 constexpr PunctToks kPunctToks = punct_toks();
 constexpr Tok kGroupToks[] = {Tok::Paren, Tok::Brace, Tok::Bracket, Tok::Invisible};  // by Delimiter
 
-Tok next_tok(const Cursor& c) {
-  if (c.eof()) return Tok::End;
-  const Token* t = &c.stream()[c.pos()];
-  switch (t->kind) {
-    case TokenKind::Ident: return word_tok(t->text);
-    case TokenKind::Literal: return Tok::Literal;
-    case TokenKind::Group: return kGroupToks[static_cast<unsigned>(t->delimiter)];
-    case TokenKind::Punct: break;
-  }
-  const auto punct = static_cast<unsigned char>(t->punct);
-  const Tok tok = punct < 128 ? kPunctToks.of[punct] : Tok::OtherPunct;
-  if (tok == Tok::Colon && c.peek_op("::")) return Tok::PathSep;
-  if (tok != Tok::Lifetime && tok != Tok::NegativeLiteral) return tok;
-  const Token* next = c.peek(1);
-  if (tok == Tok::Lifetime) return t->spacing == Spacing::Joint && next && next->is_ident() ? tok : Tok::OtherPunct;
-  return next && next->is_literal() ? tok : Tok::OtherPunct;
-}
-
-bool peek_in(const Cursor& c, TokSet set) { return in(next_tok(c), set); }
-
-// Moves past the next tree when it is of class `tok`.
-bool eat(Cursor& c, Tok tok) {
-  if (next_tok(c) != tok) return false;
-  c.advance();
-  return true;
-}
-
 // Moves past a two-token construct: a lifetime, `-literal`, `~const`.
 void advance_two(Cursor& c) {
   c.advance();
   c.advance();
-}
-
-// True when an associated-item binding starts here: `Name =`, `Name:` or
-// `Name<...> =` / `Name<...>:`. The `<...>` is passed over without parsing,
-// counting angle depth; a `>` joined to a preceding `-` is an arrow and
-// closes nothing. A list that does not close at this level is no binding.
-bool peek_assoc_binding(const Cursor& c) {
-  if (!peek_in(c, kName)) return false;
-  Cursor fork = c;
-  fork.advance();
-  if (fork.peek_punct('<')) {
-    unsigned depth = 0;
-    bool after_minus = false;
-    do {
-      const Token* t = fork.peek();
-      if (!t) return false;
-      const char punct = t->kind == TokenKind::Punct ? t->punct : '\0';
-      if (punct == '<') {
-        ++depth;
-      } else if (punct == '>' && !after_minus) {
-        --depth;
-      }
-      after_minus = punct == '-' && t->spacing == Spacing::Joint;
-      fork.advance();
-    } while (depth > 0);
-  }
-  return peek_in(fork, bit(Tok::Eq) | bit(Tok::Colon));
 }
 
 // Every group's contents must lie inside its parent and the stream.
@@ -291,6 +237,12 @@ class Parser {
   ErrorSlot&& error() { return move(error_); }
 
  private:
+  // The class of the next tree, and the tests on it.
+  Tok next_tok(const Cursor& c);
+  bool peek_in(const Cursor& c, TokSet set) { return in(next_tok(c), set); }
+  bool eat(Cursor& c, Tok tok);
+  bool peek_assoc_binding(const Cursor& c);
+
   bool fail(const Cursor& c, const char* message);
   // Moves past the next tree when its class is in `set` (past both puncts of
   // `::`), giving its index to `index`; else fails with `message`.
@@ -354,7 +306,68 @@ class Parser {
   Arena& arena_;
   unsigned depth_ = 0;
   ErrorSlot error_;
+  // The identifier classed last, and its class: the parse asks for most
+  // identifiers more than once in a row.
+  const Token* classed_ = nullptr;
+  Tok classed_tok_ = Tok::Name;
 };
+
+Tok Parser::next_tok(const Cursor& c) {
+  if (c.eof()) return Tok::End;
+  const Token* t = &c.stream()[c.pos()];
+  switch (t->kind) {
+    case TokenKind::Ident:
+      if (t != classed_) {
+        classed_ = t;
+        classed_tok_ = word_tok(t->text);
+      }
+      return classed_tok_;
+    case TokenKind::Literal: return Tok::Literal;
+    case TokenKind::Group: return kGroupToks[static_cast<unsigned>(t->delimiter)];
+    case TokenKind::Punct: break;
+  }
+  const auto punct = static_cast<unsigned char>(t->punct);
+  const Tok tok = punct < 128 ? kPunctToks.of[punct] : Tok::OtherPunct;
+  if (tok == Tok::Colon && c.peek_op("::")) return Tok::PathSep;
+  if (tok != Tok::Lifetime && tok != Tok::NegativeLiteral) return tok;
+  const Token* next = c.peek(1);
+  if (tok == Tok::Lifetime) return t->spacing == Spacing::Joint && next && next->is_ident() ? tok : Tok::OtherPunct;
+  return next && next->is_literal() ? tok : Tok::OtherPunct;
+}
+
+// Moves past the next tree when it is of class `tok`.
+bool Parser::eat(Cursor& c, Tok tok) {
+  if (next_tok(c) != tok) return false;
+  c.advance();
+  return true;
+}
+
+// True when an associated-item binding starts here: `Name =`, `Name:` or
+// `Name<...> =` / `Name<...>:`. The `<...>` is passed over without parsing,
+// counting angle depth; a `>` joined to a preceding `-` is an arrow and
+// closes nothing. A list that does not close at this level is no binding.
+bool Parser::peek_assoc_binding(const Cursor& c) {
+  if (!peek_in(c, kName)) return false;
+  Cursor fork = c;
+  fork.advance();
+  if (fork.peek_punct('<')) {
+    unsigned depth = 0;
+    bool after_minus = false;
+    do {
+      const Token* t = fork.peek();
+      if (!t) return false;
+      const char punct = t->kind == TokenKind::Punct ? t->punct : '\0';
+      if (punct == '<') {
+        ++depth;
+      } else if (punct == '>' && !after_minus) {
+        --depth;
+      }
+      after_minus = punct == '-' && t->spacing == Spacing::Joint;
+      fork.advance();
+    } while (depth > 0);
+  }
+  return peek_in(fork, bit(Tok::Eq) | bit(Tok::Colon));
+}
 
 bool Parser::fail(const Cursor& c, const char* message) {
   error_ = ErrorSlot(CompileError::at(c.error_span(), message));
