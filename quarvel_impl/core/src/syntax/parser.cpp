@@ -1166,8 +1166,10 @@ struct alignas(std::max_align_t) BlockHeader {
 void* Arena::append(ItemStorage& list, size_t size) {
   if (list.size == list.capacity) {
     // Lists hold fewer records than the stream has tokens, so the doubled
-    // count stays in range; the bytes may not on a 32-bit target.
-    const uint32_t capacity = list.capacity == 0 ? 4 : list.capacity * 2;
+    // count stays in range; the bytes may not on a 32-bit target. The first
+    // block takes eight records, which spares the lists that outgrow four
+    // (type nodes, fields) a move; sixteen costs more in larger blocks.
+    const uint32_t capacity = list.capacity == 0 ? 8 : list.capacity * 2;
     if (capacity > (SIZE_MAX - sizeof(BlockHeader)) / size) throw std::bad_alloc();
     auto* header = static_cast<BlockHeader*>(::operator new(sizeof(BlockHeader) + capacity * size));
     header->previous = blocks_;
