@@ -19,7 +19,8 @@ constexpr bool kLittleEndian = false;
 #endif
 
 // The record of a fresh token has the number of its TokenKind.
-static_assert(static_cast<uint8_t>(TokenKind::Ident) == kOutIdent && static_cast<uint8_t>(TokenKind::Punct) == kOutPunct &&
+static_assert(static_cast<uint8_t>(TokenKind::Ident) == kOutIdent &&
+              static_cast<uint8_t>(TokenKind::Punct) == kOutPunct &&
               static_cast<uint8_t>(TokenKind::Literal) == kOutLiteral &&
               static_cast<uint8_t>(TokenKind::Group) == kOutGroupOpen);
 

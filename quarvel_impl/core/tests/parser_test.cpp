@@ -887,8 +887,9 @@ TEST(Keywords, StrictAndReservedKeywordsOnly) {
     EXPECT_TRUE(is_keyword(word)) << word;
   }
   // Names that share a keyword's first letters or length.
-  for (const char* word : {"union", "default", "macro_rules", "auto", "r#fn", "Fn", "_", "raw", "", "a", "selfs", "sel",
-                           "self_", "Selt", "usize", "count", "source", "asz", "yields", "abstracts"}) {
+  for (const char* word :
+       {"union", "default", "macro_rules", "auto", "r#fn",  "Fn",    "_",      "raw", "",       "a",
+        "selfs", "sel",     "self_",       "Selt", "usize", "count", "source", "asz", "yields", "abstracts"}) {
     EXPECT_FALSE(is_keyword(word)) << word;
   }
 }
