@@ -298,20 +298,17 @@ size_t write_output(const TokenStream& output, const TokenStream& input, OutputB
     } else {
       pos = put_u8(pos, static_cast<uint8_t>(t.kind));
       pos = put_u32(pos, t.span.raw());
-      switch (t.kind) {
-        case TokenKind::Ident:
-        case TokenKind::Literal: pos = put_text(pos, t.text); break;
-        case TokenKind::Punct:
-          pos = put_u8(pos, static_cast<uint8_t>(t.punct));
-          pos = put_u8(pos, static_cast<uint8_t>(t.spacing));  // 0 alone, 1 joint, as Spacing numbers them
-          break;
-        case TokenKind::Group: {
-          pos = put_u8(pos, static_cast<uint8_t>(t.delimiter));
-          const uint32_t room_left = limit - i - 1;
-          limit = i + 1 + (t.group_len < room_left ? t.group_len : room_left);
-          open_ends.push(limit);
-          break;
-        }
+      // Puncts first, the most frequent tokens, then texts.
+      if (t.kind == TokenKind::Punct) {
+        pos = put_u8(pos, static_cast<uint8_t>(t.punct));
+        pos = put_u8(pos, static_cast<uint8_t>(t.spacing));  // 0 alone, 1 joint, as Spacing numbers them
+      } else if (t.kind != TokenKind::Group) {
+        pos = put_text(pos, t.text);
+      } else {
+        pos = put_u8(pos, static_cast<uint8_t>(t.delimiter));
+        const uint32_t room_left = limit - i - 1;
+        limit = i + 1 + (t.group_len < room_left ? t.group_len : room_left);
+        open_ends.push(limit);
       }
       ++i;
     }

@@ -78,8 +78,7 @@ struct Hole {
     reinterpret_cast<void (*)(const C&, TokenStream&)>(h.function)(*static_cast<const C*>(h.value), out);
   }
 
-  // The length of a name given as a literal, which the compiler works out
-  // where the hole is written.
+  // The length of the name, measured when the hole is made.
   static constexpr uint32_t length(const char* name) { return static_cast<uint32_t>(StringView(name).size()); }
 
   const char* name;  // NUL-terminated, a word (letters, digits, `_`) as `#name` spells it
