@@ -8,7 +8,12 @@
 //! 3 GroupOpen:  u32 span, u8 delimiter
 //! 4 GroupClose
 //! 5 InputTree:  u32 input index, u32 span (0xFFFFFFFF keeps the tree's own)
+//! 6 IdentAgain: u32 span, u32 n (the identifier of the n-th Ident record,
+//!               counted from 0, with this span)
 //! ```
+//! The core sends each identifier text once per output; a clone of the
+//! identifier built for it costs far less than building (and interning) it
+//! again.
 //! A span is a handle: 0 is the call site, otherwise input index * 3 + 1 +
 //! part, where part 0, 1, 2 is a group's whole, opening or closing span (a
 //! leaf has its own span for all three); bit 31 set asks for that location
@@ -76,6 +81,8 @@ pub(crate) fn rebuild(
     // The trees of the root and of every open group, innermost group last.
     let mut trees: Vec<TokenTree> = Vec::with_capacity(64);
     let mut open: Vec<OpenGroup> = Vec::with_capacity(8);
+    // The identifier of every Ident record so far, for IdentAgain records.
+    let mut idents: Vec<Ident> = Vec::with_capacity(64);
     let mut rest = bytes;
     loop {
         let tree = match rest {
@@ -97,7 +104,9 @@ pub(crate) fn rebuild(
                     if len == 0 {
                         return Err("an empty identifier in the output".to_owned());
                     }
-                    TokenTree::Ident(make_ident(text, span))
+                    let ident = make_ident(text, span);
+                    idents.push(ident.clone());
+                    TokenTree::Ident(ident)
                 } else {
                     TokenTree::Literal(make_literal(text, span)?)
                 }
@@ -158,7 +167,17 @@ pub(crate) fn rebuild(
                 }
                 tree
             }
-            [0..=5, ..] => return Err(TRUNCATED.to_owned()),
+            [6, s0, s1, s2, s3, n0, n1, n2, n3, tail @ ..] => {
+                rest = tail;
+                let n = le_u32!(n0, n1, n2, n3) as usize;
+                if n >= idents.len() {
+                    return Err(format!("identifier {n} is not in the output yet"));
+                }
+                let mut ident = idents[n].clone();
+                ident.set_span(span!(s0, s1, s2, s3));
+                TokenTree::Ident(ident)
+            }
+            [0..=6, ..] => return Err(TRUNCATED.to_owned()),
             [other, ..] => return Err(format!("bad output record kind {other}")),
         };
         trees.push(tree);
