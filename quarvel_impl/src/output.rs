@@ -63,6 +63,7 @@ struct OpenGroup {
 /// once and binds its fields and the rest of the buffer without a bounds
 /// check or a call per byte.
 #[allow(clippy::cast_lossless)] // `as` casts in le_u32!: no call, unlike u32::from
+#[allow(clippy::too_many_lines)] // every record's arm inline: a call per record costs at opt-level 0
 pub(crate) fn rebuild(
     bytes: &[u8],
     input: &[TokenTree],

@@ -308,8 +308,8 @@ class SentIdents {
   }
 
   const TokenStream& output_;
-  uint32_t sent_ = 0;  // Ident records written
-  uint32_t kept_ = 0;  // texts in the table
+  uint32_t sent_ = 0;                      // Ident records written
+  uint32_t kept_ = 0;                      // texts in the table
   uint32_t number_plus_one_[kSlots] = {};  // 0: a free slot
   uint32_t hash_[kSlots] = {};
   uint32_t token_[kSlots] = {};  // the output token whose text the slot holds

@@ -272,11 +272,11 @@ TEST(EncodeOutput, AnIdentifierTextGoesOutOnceAndIsNamedAgainWithEachSpan) {
   out.ident("a", x);
   out.ident("r#a", x);  // another text
   out.ident("b", x.location_only());
-  EXPECT_EQ(records(encode_output(out, input)),
-            (std::vector<std::string>{"ident 0 a", "ident " + std::to_string(x.raw()) + " b", "punct 0 ,",
-                                      "again " + std::to_string(x.raw()) + " a",
-                                      "ident " + std::to_string(x.raw()) + " r#a",
-                                      "again " + std::to_string(x.location_only().raw()) + " b"}));
+  EXPECT_EQ(
+      records(encode_output(out, input)),
+      (std::vector<std::string>{"ident 0 a", "ident " + std::to_string(x.raw()) + " b", "punct 0 ,",
+                                "again " + std::to_string(x.raw()) + " a", "ident " + std::to_string(x.raw()) + " r#a",
+                                "again " + std::to_string(x.location_only().raw()) + " b"}));
 }
 
 // The table of texts sent has a fixed size: texts past it go out whole every
