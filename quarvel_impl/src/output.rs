@@ -17,10 +17,11 @@
 //!
 //! This code runs unoptimised (cargo builds proc-macros at opt-level 0), where
 //! every function call, trait conversion, `?` and iterator adapter is a real
-//! call while slice patterns and arithmetic on locals are not. The loop in
-//! `rebuild` is therefore written with slice patterns and macros, the common
-//! call-site span takes no call, and the trees of all open groups share one
-//! vector.
+//! call while slice patterns and arithmetic on locals are not. Records are
+//! therefore matched with slice patterns and macros, the common call-site
+//! span takes no call, and each group's trees go straight from the records
+//! into the compiler's stream builder (`TokenStream::from_iter` over
+//! `Trees`), with no vector of trees in between.
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
@@ -33,6 +34,11 @@ const LOCATION_ONLY: u32 = 0x8000_0000;
 /// with names resolved at the mixed site.
 const MIXED_SITE: u32 = 0x4000_0000;
 const TRUNCATED: &str = "the output buffer is truncated";
+/// The nesting depth of fresh groups up to which each group's stream is
+/// built by a nested `from_iter` on the Rust stack. Deeper groups, which only
+/// a deeply nested input brings, are built by `deep_group_stream` with an
+/// explicit stack, so no output can overflow the stack.
+const MAX_NESTED_STREAMS: usize = 64;
 
 /// The little-endian u32 of four bytes bound by a slice pattern. A macro
 /// rather than a function: a call costs more than the read at opt-level 0.
@@ -42,44 +48,167 @@ macro_rules! le_u32 {
     };
 }
 
-/// A fresh group whose trees are being collected: they are the trees from
-/// `start` on in the shared vector.
+/// Builds the output in one pass over the records. `input` holds the input's
+/// token trees in pre-order, which `InputTree` records clone and span handles
+/// name; `call_site` is the span of handle 0.
+pub(crate) fn rebuild(
+    bytes: &[u8],
+    input: &[TokenTree],
+    call_site: Span,
+) -> Result<TokenStream, String> {
+    let mut records = Records {
+        rest: bytes,
+        input,
+        call_site,
+        depth: 0,
+        error: None,
+    };
+    let stream = TokenStream::from_iter(Trees(&mut records));
+    match records.error {
+        None => Ok(stream),
+        Some(reason) => Err(reason),
+    }
+}
+
+/// The records not read yet, shared by the streams being built for the root
+/// and for the fresh groups open around the next record.
+struct Records<'a> {
+    rest: &'a [u8],
+    input: &'a [TokenTree],
+    call_site: Span,
+    /// The number of fresh groups open around the next record.
+    depth: usize,
+    /// The first failure. A stream's trees cannot return it, so it is kept
+    /// here and `rest` is emptied, which ends every open stream at once.
+    error: Option<String>,
+}
+
+/// What a record gives the stream it is read for.
+enum Step {
+    Tree(TokenTree),
+    /// A fresh group starts, with this delimiter and span.
+    Open(Delimiter, Span),
+    /// The innermost open group closes, or the records end.
+    End,
+}
+
+/// The trees of the root or of one fresh group, read up to the group's
+/// close.
+struct Trees<'r, 'a>(&'r mut Records<'a>);
+
+impl Iterator for Trees<'_, '_> {
+    type Item = TokenTree;
+
+    fn next(&mut self) -> Option<TokenTree> {
+        match self.0.step() {
+            Ok(Step::Tree(tree)) => Some(tree),
+            Ok(Step::Open(delimiter, span)) => Some(self.0.group(delimiter, span)),
+            Ok(Step::End) => None,
+            Err(reason) => {
+                self.0.fail(reason);
+                None
+            }
+        }
+    }
+
+    // `TokenStream::from_iter` hands its builder each tree through
+    // `for_each`, whose default goes through `fold` and two closures (real
+    // calls at opt-level 0): here each tree takes one call of the builder's.
+    fn for_each<F: FnMut(TokenTree)>(self, mut push: F) {
+        loop {
+            match self.0.step() {
+                Ok(Step::Tree(tree)) => push(tree),
+                Ok(Step::Open(delimiter, span)) => push(self.0.group(delimiter, span)),
+                Ok(Step::End) => return,
+                Err(reason) => return self.0.fail(reason),
+            }
+        }
+    }
+}
+
+/// A fresh group whose trees `deep_group_stream` is collecting: they are the
+/// trees from `start` on in its vector.
 struct OpenGroup {
     delimiter: Delimiter,
     span: Span,
     start: usize,
 }
 
-/// Builds the output in one pass over the records. `input` holds the input's
-/// token trees in pre-order, which `InputTree` records clone and span handles
-/// name; `call_site` is the span of handle 0.
-///
-/// Each record is matched with one slice pattern, which checks its length
-/// once and binds its fields and the rest of the buffer without a bounds
-/// check or a call per byte.
-#[allow(clippy::cast_lossless)] // `as` casts in le_u32!: no call, unlike u32::from
-pub(crate) fn rebuild(
-    bytes: &[u8],
-    input: &[TokenTree],
-    call_site: Span,
-) -> Result<TokenStream, String> {
-    // The span that a record's handle names; handle 0, the call site, is
-    // most of them and takes no call.
-    macro_rules! span {
-        ($b0:expr, $b1:expr, $b2:expr, $b3:expr) => {
-            match le_u32!($b0, $b1, $b2, $b3) {
-                0 => call_site,
-                handle => span_at(input, call_site, handle)?,
-            }
-        };
+impl Records<'_> {
+    /// Keeps the first failure and drops the records left.
+    fn fail(&mut self, reason: String) {
+        if self.error.is_none() {
+            self.error = Some(reason);
+        }
+        self.rest = &[];
     }
-    // The trees of the root and of every open group, innermost group last.
-    let mut trees: Vec<TokenTree> = Vec::with_capacity(64);
-    let mut open: Vec<OpenGroup> = Vec::with_capacity(8);
-    let mut rest = bytes;
-    loop {
+
+    /// The group whose open record was just read, with its trees read up
+    /// to its close.
+    fn group(&mut self, delimiter: Delimiter, span: Span) -> TokenTree {
+        let stream = if self.depth <= MAX_NESTED_STREAMS {
+            TokenStream::from_iter(Trees(self))
+        } else {
+            self.deep_group_stream()
+        };
+        make_group(delimiter, span, stream)
+    }
+
+    /// The trees of a group nested too deep for `group`, read up to its
+    /// close: the trees of the groups open inside it share one vector, and
+    /// a group's are split off its tail when it closes.
+    fn deep_group_stream(&mut self) -> TokenStream {
+        let mut trees: Vec<TokenTree> = Vec::new();
+        let mut open: Vec<OpenGroup> = Vec::new();
+        loop {
+            match self.step() {
+                Ok(Step::Tree(tree)) => trees.push(tree),
+                Ok(Step::Open(delimiter, span)) => open.push(OpenGroup {
+                    delimiter,
+                    span,
+                    start: trees.len(),
+                }),
+                Ok(Step::End) => {
+                    let Some(group) = open.pop() else {
+                        return trees.into_iter().collect();
+                    };
+                    let stream = trees.split_off(group.start).into_iter().collect();
+                    trees.push(make_group(group.delimiter, group.span, stream));
+                }
+                Err(reason) => {
+                    self.fail(reason);
+                    return TokenStream::new();
+                }
+            }
+        }
+    }
+
+    /// Reads the next record.
+    ///
+    /// Each record is matched with one slice pattern, which checks its length
+    /// once and binds its fields and the rest of the buffer without a bounds
+    /// check or a call per byte.
+    #[allow(clippy::cast_lossless)] // `as` casts in le_u32!: no call, unlike u32::from
+    fn step(&mut self) -> Result<Step, String> {
+        let (input, call_site) = (self.input, self.call_site);
+        // The span that a record's handle names; handle 0, the call site, is
+        // most of them and takes no call.
+        macro_rules! span {
+            ($b0:expr, $b1:expr, $b2:expr, $b3:expr) => {
+                match le_u32!($b0, $b1, $b2, $b3) {
+                    0 => call_site,
+                    handle => span_at(input, call_site, handle)?,
+                }
+            };
+        }
+        let rest = self.rest;
         let tree = match rest {
-            [] => break,
+            [] => {
+                if self.depth != 0 {
+                    return Err("unclosed group in the output".to_owned());
+                }
+                return Ok(Step::End);
+            }
             [0 | 2, s0, s1, s2, s3, n0, n1, n2, n3, tail @ ..] => {
                 let len = le_u32!(n0, n1, n2, n3) as usize;
                 if tail.len() < len {
@@ -91,9 +220,8 @@ pub(crate) fn rebuild(
                     return Err("a token text in the output is not UTF-8".to_owned());
                 };
                 let span = span!(s0, s1, s2, s3);
-                let is_ident = rest[0] == 0;
-                rest = after;
-                if is_ident {
+                self.rest = after;
+                if rest[0] == 0 {
                     if len == 0 {
                         return Err("an empty identifier in the output".to_owned());
                     }
@@ -103,7 +231,7 @@ pub(crate) fn rebuild(
                 }
             }
             [1, s0, s1, s2, s3, ch, spacing, tail @ ..] => {
-                rest = tail;
+                self.rest = tail;
                 let spacing = match spacing {
                     0 => Spacing::Alone,
                     1 => Spacing::Joint,
@@ -117,7 +245,7 @@ pub(crate) fn rebuild(
                 TokenTree::Punct(punct)
             }
             [3, s0, s1, s2, s3, delimiter, tail @ ..] => {
-                rest = tail;
+                self.rest = tail;
                 let delimiter = match delimiter {
                     0 => Delimiter::Parenthesis,
                     1 => Delimiter::Brace,
@@ -125,28 +253,19 @@ pub(crate) fn rebuild(
                     3 => Delimiter::None,
                     other => return Err(format!("bad delimiter {other}")),
                 };
-                open.push(OpenGroup {
-                    delimiter,
-                    span: span!(s0, s1, s2, s3),
-                    start: trees.len(),
-                });
-                continue;
+                self.depth += 1;
+                return Ok(Step::Open(delimiter, span!(s0, s1, s2, s3)));
             }
             [4, tail @ ..] => {
-                rest = tail;
-                let Some(group) = open.pop() else {
+                self.rest = tail;
+                if self.depth == 0 {
                     return Err("unbalanced group close in the output".to_owned());
-                };
-                // The group's trees are the tail of the shared vector. (Split
-                // off rather than drained: as cheap to run, and no `Drain` to
-                // compile besides the `IntoIter` that the root needs anyway.)
-                let stream: TokenStream = trees.split_off(group.start).into_iter().collect();
-                let mut tree = Group::new(group.delimiter, stream);
-                tree.set_span(group.span);
-                TokenTree::Group(tree)
+                }
+                self.depth -= 1;
+                return Ok(Step::End);
             }
             [5, i0, i1, i2, i3, s0, s1, s2, s3, tail @ ..] => {
-                rest = tail;
+                self.rest = tail;
                 let index = le_u32!(i0, i1, i2, i3) as usize;
                 if index >= input.len() {
                     return Err(format!("input tree {index} is out of range"));
@@ -161,12 +280,15 @@ pub(crate) fn rebuild(
             [0..=5, ..] => return Err(TRUNCATED.to_owned()),
             [other, ..] => return Err(format!("bad output record kind {other}")),
         };
-        trees.push(tree);
+        Ok(Step::Tree(tree))
     }
-    if !open.is_empty() {
-        return Err("unclosed group in the output".to_owned());
-    }
-    Ok(trees.into_iter().collect())
+}
+
+/// A fresh group around `stream`.
+fn make_group(delimiter: Delimiter, span: Span, stream: TokenStream) -> TokenTree {
+    let mut group = Group::new(delimiter, stream);
+    group.set_span(span);
+    TokenTree::Group(group)
 }
 
 /// Gives a cloned input tree the span that its record asks for: another one,
