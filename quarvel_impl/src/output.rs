@@ -63,7 +63,7 @@ pub(crate) fn rebuild(
         depth: 0,
         error: None,
     };
-    let stream = TokenStream::from_iter(Trees(&mut records));
+    let stream = TokenStream::from_iter(Trees::new(&mut records));
     match records.error {
         None => Ok(stream),
         Some(reason) => Err(reason),
@@ -83,45 +83,55 @@ struct Records<'a> {
     error: Option<String>,
 }
 
-/// What a record gives the stream it is read for.
-enum Step {
-    Tree(TokenTree),
-    /// A fresh group starts, with this delimiter and span.
-    Open(Delimiter, Span),
-    /// The innermost open group closes, or the records end.
-    End,
+/// Where `read_trees` stopped.
+enum Stop {
+    /// The innermost open group closed, or the records ended.
+    Close,
+    /// A fresh group opened, with this delimiter and span, nested deeper than
+    /// `MAX_NESTED_STREAMS`.
+    DeepOpen(Delimiter, Span),
 }
 
 /// The trees of the root or of one fresh group, read up to the group's
 /// close.
-struct Trees<'r, 'a>(&'r mut Records<'a>);
+struct Trees<'r, 'a> {
+    records: &'r mut Records<'a>,
+    /// The trees read ahead for `next`.
+    read_ahead: Option<std::vec::IntoIter<TokenTree>>,
+}
+
+impl<'r, 'a> Trees<'r, 'a> {
+    fn new(records: &'r mut Records<'a>) -> Self {
+        Trees {
+            records,
+            read_ahead: None,
+        }
+    }
+}
 
 impl Iterator for Trees<'_, '_> {
     type Item = TokenTree;
 
+    // `TokenStream::from_iter` takes the trees through `for_each`; one by
+    // one, they are read ahead into a vector first.
     fn next(&mut self) -> Option<TokenTree> {
-        match self.0.step() {
-            Ok(Step::Tree(tree)) => Some(tree),
-            Ok(Step::Open(delimiter, span)) => Some(self.0.group(delimiter, span)),
-            Ok(Step::End) => None,
-            Err(reason) => {
-                self.0.fail(reason);
-                None
-            }
-        }
+        let records = &mut *self.records;
+        self.read_ahead
+            .get_or_insert_with(|| {
+                let mut trees = Vec::new();
+                records.read_group(&mut |tree| trees.push(tree));
+                trees.into_iter()
+            })
+            .next()
     }
 
-    // `TokenStream::from_iter` hands its builder each tree through
-    // `for_each`, whose default goes through `fold` and two closures (real
-    // calls at opt-level 0): here each tree takes one call of the builder's.
+    // The default `for_each` goes through `fold` and two closures, real
+    // calls at opt-level 0: here the records hand each tree straight to the
+    // stream builder's closure.
     fn for_each<F: FnMut(TokenTree)>(self, mut push: F) {
-        loop {
-            match self.0.step() {
-                Ok(Step::Tree(tree)) => push(tree),
-                Ok(Step::Open(delimiter, span)) => push(self.0.group(delimiter, span)),
-                Ok(Step::End) => return,
-                Err(reason) => return self.0.fail(reason),
-            }
+        match self.read_ahead {
+            None => self.records.read_group(&mut push),
+            Some(trees) => trees.for_each(push),
         }
     }
 }
@@ -136,151 +146,167 @@ struct OpenGroup {
 
 impl Records<'_> {
     /// Keeps the first failure and drops the records left.
-    fn fail(&mut self, reason: String) {
+    fn fail(&mut self, reason: String) -> Stop {
         if self.error.is_none() {
             self.error = Some(reason);
         }
         self.rest = &[];
+        Stop::Close
     }
 
-    /// The group whose open record was just read, with its trees read up
-    /// to its close.
-    fn group(&mut self, delimiter: Delimiter, span: Span) -> TokenTree {
-        let stream = if self.depth <= MAX_NESTED_STREAMS {
-            TokenStream::from_iter(Trees(self))
-        } else {
-            self.deep_group_stream()
-        };
-        make_group(delimiter, span, stream)
+    /// Hands `push` the trees up to the close of the innermost open group,
+    /// building the groups nested too deep for `read_trees` here.
+    fn read_group<F: FnMut(TokenTree)>(&mut self, push: &mut F) {
+        while let Stop::DeepOpen(delimiter, span) = self.read_trees(push) {
+            let stream = self.deep_group_stream();
+            push(make_group(delimiter, span, stream));
+        }
     }
 
-    /// The trees of a group nested too deep for `group`, read up to its
-    /// close: the trees of the groups open inside it share one vector, and
-    /// a group's are split off its tail when it closes.
+    /// The trees of a group nested deeper than `MAX_NESTED_STREAMS`, read up
+    /// to its close: the trees of the groups open inside it share one
+    /// vector, and a group's are split off its tail when it closes.
     fn deep_group_stream(&mut self) -> TokenStream {
         let mut trees: Vec<TokenTree> = Vec::new();
         let mut open: Vec<OpenGroup> = Vec::new();
         loop {
-            match self.step() {
-                Ok(Step::Tree(tree)) => trees.push(tree),
-                Ok(Step::Open(delimiter, span)) => open.push(OpenGroup {
+            let stop = self.read_trees(&mut |tree| trees.push(tree));
+            if let Stop::DeepOpen(delimiter, span) = stop {
+                open.push(OpenGroup {
                     delimiter,
                     span,
                     start: trees.len(),
-                }),
-                Ok(Step::End) => {
-                    let Some(group) = open.pop() else {
-                        return trees.into_iter().collect();
-                    };
-                    let stream = trees.split_off(group.start).into_iter().collect();
-                    trees.push(make_group(group.delimiter, group.span, stream));
-                }
-                Err(reason) => {
-                    self.fail(reason);
-                    return TokenStream::new();
-                }
+                });
+                continue;
             }
+            let Some(group) = open.pop() else {
+                return trees.into_iter().collect();
+            };
+            let stream = trees.split_off(group.start).into_iter().collect();
+            trees.push(make_group(group.delimiter, group.span, stream));
         }
     }
 
-    /// Reads the next record.
+    /// Reads records and hands each tree they make to `push`, up to the
+    /// close of the innermost open group. The trees of a fresh group are read
+    /// by a nested call, through `TokenStream::from_iter`, up to
+    /// `MAX_NESTED_STREAMS` deep; a deeper group stops the reading.
     ///
     /// Each record is matched with one slice pattern, which checks its length
     /// once and binds its fields and the rest of the buffer without a bounds
     /// check or a call per byte.
     #[allow(clippy::cast_lossless)] // `as` casts in le_u32!: no call, unlike u32::from
-    fn step(&mut self) -> Result<Step, String> {
+    fn read_trees<F: FnMut(TokenTree)>(&mut self, push: &mut F) -> Stop {
         let (input, call_site) = (self.input, self.call_site);
+        macro_rules! fail {
+            ($reason:expr) => {
+                return self.fail($reason)
+            };
+        }
         // The span that a record's handle names; handle 0, the call site, is
         // most of them and takes no call.
         macro_rules! span {
             ($b0:expr, $b1:expr, $b2:expr, $b3:expr) => {
                 match le_u32!($b0, $b1, $b2, $b3) {
                     0 => call_site,
-                    handle => span_at(input, call_site, handle)?,
+                    handle => match span_at(input, call_site, handle) {
+                        Ok(span) => span,
+                        Err(reason) => fail!(reason),
+                    },
                 }
             };
         }
-        let rest = self.rest;
-        let tree = match rest {
-            [] => {
-                if self.depth != 0 {
-                    return Err("unclosed group in the output".to_owned());
-                }
-                return Ok(Step::End);
-            }
-            [0 | 2, s0, s1, s2, s3, n0, n1, n2, n3, tail @ ..] => {
-                let len = le_u32!(n0, n1, n2, n3) as usize;
-                if tail.len() < len {
-                    return Err(TRUNCATED.to_owned());
-                }
-                // Two range indexes: far cheaper than `split_at` at opt-level 0.
-                let (text, after) = (&tail[..len], &tail[len..]);
-                let Ok(text) = std::str::from_utf8(text) else {
-                    return Err("a token text in the output is not UTF-8".to_owned());
-                };
-                let span = span!(s0, s1, s2, s3);
-                self.rest = after;
-                if rest[0] == 0 {
-                    if len == 0 {
-                        return Err("an empty identifier in the output".to_owned());
+        loop {
+            let rest = self.rest;
+            match rest {
+                [] => {
+                    if self.depth != 0 {
+                        fail!("unclosed group in the output".to_owned());
                     }
-                    TokenTree::Ident(make_ident(text, span))
-                } else {
-                    TokenTree::Literal(make_literal(text, span)?)
+                    return Stop::Close;
                 }
-            }
-            [1, s0, s1, s2, s3, ch, spacing, tail @ ..] => {
-                self.rest = tail;
-                let spacing = match spacing {
-                    0 => Spacing::Alone,
-                    1 => Spacing::Joint,
-                    other => return Err(format!("bad punct spacing {other}")),
-                };
-                if *ch >= 0x80 || !IS_PUNCT[*ch as usize] {
-                    return Err(format!("bad punct character {ch}"));
+                [0 | 2, s0, s1, s2, s3, n0, n1, n2, n3, tail @ ..] => {
+                    let len = le_u32!(n0, n1, n2, n3) as usize;
+                    if tail.len() < len {
+                        fail!(TRUNCATED.to_owned());
+                    }
+                    // Two range indexes: far cheaper than `split_at` at opt-level 0.
+                    let (text, after) = (&tail[..len], &tail[len..]);
+                    let Ok(text) = std::str::from_utf8(text) else {
+                        fail!("a token text in the output is not UTF-8".to_owned());
+                    };
+                    let span = span!(s0, s1, s2, s3);
+                    self.rest = after;
+                    if rest[0] == 0 {
+                        if len == 0 {
+                            fail!("an empty identifier in the output".to_owned());
+                        }
+                        push(TokenTree::Ident(make_ident(text, span)));
+                    } else {
+                        match make_literal(text, span) {
+                            Ok(literal) => push(TokenTree::Literal(literal)),
+                            Err(reason) => fail!(reason),
+                        }
+                    }
                 }
-                let mut punct = Punct::new(*ch as char, spacing);
-                punct.set_span(span!(s0, s1, s2, s3));
-                TokenTree::Punct(punct)
-            }
-            [3, s0, s1, s2, s3, delimiter, tail @ ..] => {
-                self.rest = tail;
-                let delimiter = match delimiter {
-                    0 => Delimiter::Parenthesis,
-                    1 => Delimiter::Brace,
-                    2 => Delimiter::Bracket,
-                    3 => Delimiter::None,
-                    other => return Err(format!("bad delimiter {other}")),
-                };
-                self.depth += 1;
-                return Ok(Step::Open(delimiter, span!(s0, s1, s2, s3)));
-            }
-            [4, tail @ ..] => {
-                self.rest = tail;
-                if self.depth == 0 {
-                    return Err("unbalanced group close in the output".to_owned());
+                [1, s0, s1, s2, s3, ch, spacing, tail @ ..] => {
+                    self.rest = tail;
+                    let spacing = match spacing {
+                        0 => Spacing::Alone,
+                        1 => Spacing::Joint,
+                        other => fail!(format!("bad punct spacing {other}")),
+                    };
+                    if *ch >= 0x80 || !IS_PUNCT[*ch as usize] {
+                        fail!(format!("bad punct character {ch}"));
+                    }
+                    let mut punct = Punct::new(*ch as char, spacing);
+                    punct.set_span(span!(s0, s1, s2, s3));
+                    push(TokenTree::Punct(punct));
                 }
-                self.depth -= 1;
-                return Ok(Step::End);
-            }
-            [5, i0, i1, i2, i3, s0, s1, s2, s3, tail @ ..] => {
-                self.rest = tail;
-                let index = le_u32!(i0, i1, i2, i3) as usize;
-                if index >= input.len() {
-                    return Err(format!("input tree {index} is out of range"));
+                [3, s0, s1, s2, s3, delimiter, tail @ ..] => {
+                    self.rest = tail;
+                    let delimiter = match delimiter {
+                        0 => Delimiter::Parenthesis,
+                        1 => Delimiter::Brace,
+                        2 => Delimiter::Bracket,
+                        3 => Delimiter::None,
+                        other => fail!(format!("bad delimiter {other}")),
+                    };
+                    let span = span!(s0, s1, s2, s3);
+                    self.depth += 1;
+                    if self.depth > MAX_NESTED_STREAMS {
+                        return Stop::DeepOpen(delimiter, span);
+                    }
+                    let stream = TokenStream::from_iter(Trees::new(self));
+                    push(make_group(delimiter, span, stream));
                 }
-                let mut tree = input[index].clone();
-                let handle = le_u32!(s0, s1, s2, s3);
-                if handle != KEEP_SPAN {
-                    respan_clone(&mut tree, handle, input, call_site)?;
+                [4, tail @ ..] => {
+                    self.rest = tail;
+                    if self.depth == 0 {
+                        fail!("unbalanced group close in the output".to_owned());
+                    }
+                    self.depth -= 1;
+                    return Stop::Close;
                 }
-                tree
+                [5, i0, i1, i2, i3, s0, s1, s2, s3, tail @ ..] => {
+                    self.rest = tail;
+                    let index = le_u32!(i0, i1, i2, i3) as usize;
+                    if index >= input.len() {
+                        fail!(format!("input tree {index} is out of range"));
+                    }
+                    let mut tree = input[index].clone();
+                    let handle = le_u32!(s0, s1, s2, s3);
+                    if handle != KEEP_SPAN {
+                        if let Err(reason) = respan_clone(&mut tree, handle, input, call_site) {
+                            fail!(reason);
+                        }
+                    }
+                    push(tree);
+                }
+                [0..=5, ..] => fail!(TRUNCATED.to_owned()),
+                [other, ..] => fail!(format!("bad output record kind {other}")),
             }
-            [0..=5, ..] => return Err(TRUNCATED.to_owned()),
-            [other, ..] => return Err(format!("bad output record kind {other}")),
-        };
-        Ok(Step::Tree(tree))
+        }
     }
 }
 
