@@ -44,7 +44,7 @@ const MAX_NESTED_STREAMS: usize = 64;
 /// rather than a function: a call costs more than the read at opt-level 0.
 macro_rules! le_u32 {
     ($b0:expr, $b1:expr, $b2:expr, $b3:expr) => {
-        (*$b0 as u32) | (*$b1 as u32) << 8 | (*$b2 as u32) << 16 | (*$b3 as u32) << 24
+        ($b0 as u32) | ($b1 as u32) << 8 | ($b2 as u32) << 16 | ($b3 as u32) << 24
     };
 }
 
@@ -218,14 +218,14 @@ impl Records<'_> {
         }
         loop {
             let rest = self.rest;
-            match rest {
+            match *rest {
                 [] => {
                     if self.depth != 0 {
                         fail!("unclosed group in the output".to_owned());
                     }
                     return Stop::Close;
                 }
-                [0 | 2, s0, s1, s2, s3, n0, n1, n2, n3, tail @ ..] => {
+                [kind @ (0 | 2), s0, s1, s2, s3, n0, n1, n2, n3, ref tail @ ..] => {
                     let len = le_u32!(n0, n1, n2, n3) as usize;
                     if tail.len() < len {
                         fail!(TRUNCATED.to_owned());
@@ -237,7 +237,7 @@ impl Records<'_> {
                     };
                     let span = span!(s0, s1, s2, s3);
                     self.rest = after;
-                    if rest[0] == 0 {
+                    if kind == 0 {
                         if len == 0 {
                             fail!("an empty identifier in the output".to_owned());
                         }
@@ -249,21 +249,21 @@ impl Records<'_> {
                         }
                     }
                 }
-                [1, s0, s1, s2, s3, ch, spacing, tail @ ..] => {
+                [1, s0, s1, s2, s3, ch, spacing, ref tail @ ..] => {
                     self.rest = tail;
                     let spacing = match spacing {
                         0 => Spacing::Alone,
                         1 => Spacing::Joint,
                         other => fail!(format!("bad punct spacing {other}")),
                     };
-                    if *ch >= 0x80 || !IS_PUNCT[*ch as usize] {
+                    if ch >= 0x80 || !IS_PUNCT[ch as usize] {
                         fail!(format!("bad punct character {ch}"));
                     }
-                    let mut punct = Punct::new(*ch as char, spacing);
+                    let mut punct = Punct::new(ch as char, spacing);
                     punct.set_span(span!(s0, s1, s2, s3));
                     push(TokenTree::Punct(punct));
                 }
-                [3, s0, s1, s2, s3, delimiter, tail @ ..] => {
+                [3, s0, s1, s2, s3, delimiter, ref tail @ ..] => {
                     self.rest = tail;
                     let delimiter = match delimiter {
                         0 => Delimiter::Parenthesis,
@@ -280,7 +280,7 @@ impl Records<'_> {
                     let stream = TokenStream::from_iter(Trees::new(self));
                     push(make_group(delimiter, span, stream));
                 }
-                [4, tail @ ..] => {
+                [4, ref tail @ ..] => {
                     self.rest = tail;
                     if self.depth == 0 {
                         fail!("unbalanced group close in the output".to_owned());
@@ -288,7 +288,7 @@ impl Records<'_> {
                     self.depth -= 1;
                     return Stop::Close;
                 }
-                [5, i0, i1, i2, i3, s0, s1, s2, s3, tail @ ..] => {
+                [5, i0, i1, i2, i3, s0, s1, s2, s3, ref tail @ ..] => {
                     self.rest = tail;
                     let index = le_u32!(i0, i1, i2, i3) as usize;
                     if index >= input.len() {
