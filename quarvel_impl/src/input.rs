@@ -106,7 +106,10 @@ pub(crate) fn flatten(input: TokenStream) -> Result<Flattened, String> {
         let Some(tree) = contents.next() else {
             let Some(parent) = parents.pop() else { break };
             let inner = count_u32(trees.len() - parent.tree_index - 1)?;
-            write_u32!(&mut out.bytes[parent.length_at..parent.length_at + 4], inner);
+            write_u32!(
+                &mut out.bytes[parent.length_at..parent.length_at + 4],
+                inner
+            );
             contents = parent.contents;
             continue;
         };

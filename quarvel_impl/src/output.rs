@@ -63,7 +63,7 @@ pub(crate) fn rebuild(
         depth: 0,
         error: None,
     };
-    let stream = TokenStream::from_iter(Trees::new(&mut records));
+    let stream = Trees::new(&mut records).collect();
     match records.error {
         None => Ok(stream),
         Some(reason) => Err(reason),
@@ -219,12 +219,8 @@ impl Records<'_> {
         loop {
             let rest = self.rest;
             match *rest {
-                [] => {
-                    if self.depth != 0 {
-                        fail!("unclosed group in the output".to_owned());
-                    }
-                    return Stop::Close;
-                }
+                [] if self.depth == 0 => return Stop::Close,
+                [] => fail!("unclosed group in the output".to_owned()),
                 [kind @ (0 | 2), s0, s1, s2, s3, n0, n1, n2, n3, ref tail @ ..] => {
                     let len = le_u32!(n0, n1, n2, n3) as usize;
                     if tail.len() < len {
@@ -265,26 +261,23 @@ impl Records<'_> {
                 }
                 [3, s0, s1, s2, s3, delimiter, ref tail @ ..] => {
                     self.rest = tail;
-                    let delimiter = match delimiter {
-                        0 => Delimiter::Parenthesis,
-                        1 => Delimiter::Brace,
-                        2 => Delimiter::Bracket,
-                        3 => Delimiter::None,
-                        other => fail!(format!("bad delimiter {other}")),
-                    };
+                    if delimiter as usize >= DELIMITERS.len() {
+                        fail!(format!("bad delimiter {delimiter}"));
+                    }
+                    let delimiter = DELIMITERS[delimiter as usize];
                     let span = span!(s0, s1, s2, s3);
                     self.depth += 1;
                     if self.depth > MAX_NESTED_STREAMS {
                         return Stop::DeepOpen(delimiter, span);
                     }
-                    let stream = TokenStream::from_iter(Trees::new(self));
+                    let stream = Trees::new(self).collect();
                     push(make_group(delimiter, span, stream));
+                }
+                [4, ..] if self.depth == 0 => {
+                    fail!("unbalanced group close in the output".to_owned());
                 }
                 [4, ref tail @ ..] => {
                     self.rest = tail;
-                    if self.depth == 0 {
-                        fail!("unbalanced group close in the output".to_owned());
-                    }
                     self.depth -= 1;
                     return Stop::Close;
                 }
@@ -364,6 +357,14 @@ fn span_at(input: &[TokenTree], call_site: Span, handle: u32) -> Result<Span, St
         Ok(span)
     }
 }
+
+/// The delimiters of group records, by code.
+static DELIMITERS: [Delimiter; 4] = [
+    Delimiter::Parenthesis,
+    Delimiter::Brace,
+    Delimiter::Bracket,
+    Delimiter::None,
+];
 
 /// The characters a punct may be, by ASCII code: a table, which takes no call
 /// to look up (a `static`: a `const` array is copied at each use at
