@@ -35,23 +35,23 @@ struct Parent {
 /// u32 length).
 const MAX_FIXED: usize = 6;
 
-/// Stores `$value` as a little-endian u32 in the four bytes of `$out` (see
-/// `le_u32!` in `output` for why a macro).
+/// Stores `$value` as a little-endian u32 in the four bytes of `$bytes` from
+/// `$at` (see `le_u32!` in `output` for why a macro).
 macro_rules! write_u32 {
-    ($out:expr, $value:expr) => {
-        let out: &mut [u8] = $out;
-        let value: u32 = $value;
-        out[0] = value as u8;
-        out[1] = (value >> 8) as u8;
-        out[2] = (value >> 16) as u8;
-        out[3] = (value >> 24) as u8;
+    ($bytes:expr, $at:expr, $value:expr) => {
+        let (at, value): (usize, u32) = ($at, $value);
+        $bytes[at] = value as u8;
+        $bytes[at + 1] = (value >> 8) as u8;
+        $bytes[at + 2] = (value >> 16) as u8;
+        $bytes[at + 3] = (value >> 24) as u8;
     };
 }
 
 /// The core's input buffer while it is written: `bytes` is zeroed ahead of
 /// the writes, which store by index, and the first `len` of them are written.
+/// A boxed slice rather than a `Vec`: indexing it takes no call.
 struct Buffer {
-    bytes: Vec<u8>,
+    bytes: Box<[u8]>,
     len: usize,
 }
 
@@ -75,7 +75,7 @@ impl Buffer {
         } else {
             n as u32
         };
-        write_u32!(&mut self.bytes[at + 1..at + 5], n32);
+        write_u32!(self.bytes, at + 1, n32);
     }
 }
 
@@ -95,7 +95,7 @@ impl std::fmt::Write for Buffer {
 pub(crate) fn flatten(input: TokenStream) -> Result<Flattened, String> {
     // The count comes first.
     let mut out = Buffer {
-        bytes: vec![0; 1024],
+        bytes: vec![0; 1024].into_boxed_slice(),
         len: 4,
     };
     let mut trees = Vec::with_capacity(128);
@@ -106,21 +106,16 @@ pub(crate) fn flatten(input: TokenStream) -> Result<Flattened, String> {
         let Some(tree) = contents.next() else {
             let Some(parent) = parents.pop() else { break };
             let inner = count_u32(trees.len() - parent.tree_index - 1)?;
-            write_u32!(
-                &mut out.bytes[parent.length_at..parent.length_at + 4],
-                inner
-            );
+            write_u32!(out.bytes, parent.length_at, inner);
             contents = parent.contents;
             continue;
         };
         out.reserve(MAX_FIXED);
         let at = out.len;
-        // Indexing a slice takes no call, indexing the Vec does.
-        let fixed = &mut out.bytes[at..at + MAX_FIXED];
         match &tree {
             TokenTree::Group(group) => {
-                fixed[0] = 3;
-                fixed[1] = delimiter_code(group.delimiter());
+                out.bytes[at] = 3;
+                out.bytes[at + 1] = delimiter_code(group.delimiter());
                 // The length is patched in when the group's walk ends.
                 let outer = std::mem::replace(&mut contents, group.stream().into_iter());
                 parents.push(Parent {
@@ -131,22 +126,22 @@ pub(crate) fn flatten(input: TokenStream) -> Result<Flattened, String> {
                 out.len += 6;
             }
             TokenTree::Punct(punct) => {
-                fixed[0] = 1;
+                out.bytes[at] = 1;
                 // Punctuation characters are ASCII; anything else is refused by the core.
                 let ch = punct.as_char() as u32;
-                fixed[1] = if ch < 0x80 { ch as u8 } else { 0 };
-                fixed[2] = u8::from(matches!(punct.spacing(), Spacing::Joint));
+                out.bytes[at + 1] = if ch < 0x80 { ch as u8 } else { 0 };
+                out.bytes[at + 2] = u8::from(matches!(punct.spacing(), Spacing::Joint));
                 out.len += 3;
             }
             // Kind, u32 length, text; writing into the buffer cannot fail.
             TokenTree::Ident(ident) => {
-                fixed[0] = 0;
+                out.bytes[at] = 0;
                 out.len += 5;
                 let _ = write!(out, "{ident}");
                 out.end_text(at);
             }
             TokenTree::Literal(literal) => {
-                fixed[0] = 2;
+                out.bytes[at] = 2;
                 out.len += 5;
                 let _ = write!(out, "{literal}");
                 out.end_text(at);
@@ -155,17 +150,17 @@ pub(crate) fn flatten(input: TokenStream) -> Result<Flattened, String> {
         trees.push(tree);
     }
     let count = count_u32(trees.len())?;
-    write_u32!(&mut out.bytes[..4], count);
-    let mut bytes = out.bytes;
+    write_u32!(out.bytes, 0, count);
+    let mut bytes = out.bytes.into_vec();
     bytes.truncate(out.len);
     Ok(Flattened { bytes, trees })
 }
 
 /// Makes the buffer at least `needed` bytes long, doubling it at least. A new
 /// zeroed buffer and one copy: `Vec::resize` writes byte by byte at opt-level 0.
-fn grow(bytes: &mut Vec<u8>, needed: usize) {
+fn grow(bytes: &mut Box<[u8]>, needed: usize) {
     let old = bytes.len();
-    let mut bigger = vec![0; if needed > 2 * old { needed } else { 2 * old }];
+    let mut bigger = vec![0; if needed > 2 * old { needed } else { 2 * old }].into_boxed_slice();
     bigger[..old].copy_from_slice(bytes);
     *bytes = bigger;
 }
