@@ -303,7 +303,9 @@ impl Records<'_> {
     }
 }
 
-/// A fresh group around `stream`.
+/// A fresh group around `stream`, inlined like `make_ident`.
+#[allow(clippy::inline_always)]
+#[inline(always)]
 fn make_group(delimiter: Delimiter, span: Span, stream: TokenStream) -> TokenTree {
     let mut group = Group::new(delimiter, stream);
     group.set_span(span);
@@ -380,7 +382,11 @@ static IS_PUNCT: [bool; 128] = {
     table
 };
 
-/// An identifier from its non-empty text (`r#` marks a raw one).
+/// An identifier from its non-empty text (`r#` marks a raw one). Inlined
+/// even at opt-level 0, which honours only `inline(always)`: a call per
+/// identifier costs more than the test.
+#[allow(clippy::inline_always)]
+#[inline(always)]
 fn make_ident(text: &str, span: Span) -> Ident {
     let b = text.as_bytes();
     if b.len() > 2 && b[0] == b'r' && b[1] == b'#' {
