@@ -35,10 +35,11 @@ const LOCATION_ONLY: u32 = 0x8000_0000;
 const MIXED_SITE: u32 = 0x4000_0000;
 const TRUNCATED: &str = "the output buffer is truncated";
 /// The nesting depth of fresh groups up to which each group's stream is
-/// built by a nested `from_iter` on the Rust stack. Deeper groups, which only
-/// a deeply nested input brings, are built by `deep_group_stream` with an
+/// built by a nested `from_iter` on the Rust stack (about 3 KiB a level at
+/// opt-level 0; an expansion nests fewer than ten deep). Deeper groups, which
+/// only a deeply nested input brings, are built by `deep_group_stream` with an
 /// explicit stack, so no output can overflow the stack.
-const MAX_NESTED_STREAMS: usize = 64;
+const MAX_NESTED_STREAMS: usize = 32;
 
 /// The little-endian u32 of four bytes bound by a slice pattern. A macro
 /// rather than a function: a call costs more than the read at opt-level 0.
