@@ -438,19 +438,30 @@ fn small_integer(b: &[u8]) -> Option<u32> {
 }
 
 /// `"..."` with only printable ASCII other than `"` and `\` between the quotes.
-#[allow(clippy::manual_range_contains)] // comparisons take no call, `contains` does
 fn is_plain_string(b: &[u8]) -> bool {
     let n = b.len();
     if n < 2 || b[0] != b'"' || b[n - 1] != b'"' {
         return false;
     }
+    let last = n - 1;
     let mut i = 1;
-    while i < n - 1 {
-        let c = b[i];
-        if c < b' ' || c > b'~' || c == b'"' || c == b'\\' {
+    while i < last {
+        if !IS_PLAIN_STRING_BYTE[b[i] as usize] {
             return false;
         }
         i += 1;
     }
     true
 }
+
+/// The bytes a plain string literal may hold between its quotes: printable
+/// ASCII other than `"` and `\` (a table, like `IS_PUNCT`).
+static IS_PLAIN_STRING_BYTE: [bool; 256] = {
+    let mut table = [false; 256];
+    let mut c = b' ';
+    while c <= b'~' {
+        table[c as usize] = c != b'"' && c != b'\\';
+        c += 1;
+    }
+    table
+};
