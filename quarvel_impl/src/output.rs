@@ -253,7 +253,7 @@ impl Records<'_> {
                         1 => Spacing::Joint,
                         other => fail!(format!("bad punct spacing {other}")),
                     };
-                    if ch >= 0x80 || !IS_PUNCT[ch as usize] {
+                    if !IS_PUNCT[ch as usize] {
                         fail!(format!("bad punct character {ch}"));
                     }
                     let mut punct = Punct::new(ch as char, spacing);
@@ -369,11 +369,11 @@ static DELIMITERS: [Delimiter; 4] = [
     Delimiter::None,
 ];
 
-/// The characters a punct may be, by ASCII code: a table, which takes no call
+/// The characters a punct may be, by byte value: a table, which takes no call
 /// to look up (a `static`: a `const` array is copied at each use at
 /// opt-level 0).
-static IS_PUNCT: [bool; 128] = {
-    let mut table = [false; 128];
+static IS_PUNCT: [bool; 256] = {
+    let mut table = [false; 256];
     let chars = b"=<>!~+-*/%^&|@.,;:#$?'";
     let mut i = 0;
     while i < chars.len() {
