@@ -85,7 +85,7 @@ struct Records<'a> {
     call_site: Span,
     /// The number of fresh groups open around the next record.
     depth: usize,
-    /// The identifier of every Ident record so far, for IdentAgain records.
+    /// The identifier of every `Ident` record so far, for `IdentAgain` records.
     idents: Vec<Ident>,
     /// The first failure. A stream's trees cannot return it, so it is kept
     /// here and `rest` is emptied, which ends every open stream at once.
@@ -205,6 +205,7 @@ impl Records<'_> {
     /// once and binds its fields and the rest of the buffer without a bounds
     /// check or a call per byte.
     #[allow(clippy::cast_lossless)] // `as` casts in le_u32!: no call, unlike u32::from
+    #[allow(clippy::too_many_lines)] // every record's arm inline: a call per record costs at opt-level 0
     fn read_trees<F: FnMut(TokenTree)>(&mut self, push: &mut F) -> Stop {
         let (input, call_site) = (self.input, self.call_site);
         macro_rules! fail {
