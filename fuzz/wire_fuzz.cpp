@@ -58,6 +58,7 @@ std::string span_problem(uint32_t raw, size_t input_size) {
 std::string output_records(const uint8_t* data, size_t len, size_t input_size) {
   RecordReader r(data, len);
   size_t depth = 0;
+  uint32_t idents = 0;  // ident records so far, which ident-again records name
   std::string problem;
   while (!r.at_end() && problem.empty()) {
     const uint8_t kind = r.u8();
@@ -66,6 +67,7 @@ std::string output_records(const uint8_t* data, size_t len, size_t input_size) {
       case 2:  // literal
         problem = span_problem(r.u32(), input_size);
         r.skip_text();
+        if (kind == 0) ++idents;
         break;
       case 1:  // punct
         problem = span_problem(r.u32(), input_size);
@@ -90,6 +92,12 @@ std::string output_records(const uint8_t* data, size_t len, size_t input_size) {
           problem = "input tree " + std::to_string(index) + " out of range";
         else if (span != kKeepSpan)
           problem = span_problem(span, input_size);
+        break;
+      }
+      case 6: {  // ident again
+        problem = span_problem(r.u32(), input_size);
+        const uint32_t earlier = r.u32();
+        if (problem.empty() && earlier >= idents) problem = "ident again " + std::to_string(earlier) + " out of range";
         break;
       }
       default: problem = "unknown record kind " + std::to_string(kind);
