@@ -139,6 +139,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {{0, T::Display}},
                    true,
                    true},
+        // A name's first field is the one it names, among few fields or many.
+        ExpandCase{"x y x", R"("{x:?}")", "{x:?}", ", x = x", {{0, T::Debug}}, false, true},
+        ExpandCase{"a b c d e f g h i b",
+                   R"("{i:?} {b:?} {z}")",
+                   "{i:?} {b:?} {z}",
+                   ", i = i, b = b, z = z",
+                   {{1, T::Debug}, {8, T::Debug}},
+                   false,
+                   true},
         // Names that are not fields are bound as they are, without adapter or use.
         ExpandCase{"x", R"("{var}")", "{var}", ", var = var", {}, false, true},
         ExpandCase{"#1", R"("{_0}")", "{_0}", ", _0 = _0", {}, false, true},
