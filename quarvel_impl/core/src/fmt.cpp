@@ -226,11 +226,10 @@ class ShorthandRewrite {
   void complete(bool value_is_text) {
     if (renamed_) {
       output_.append(value_.substr(copied_));
-      display_.format.text = string_literal(output_);
+      set_text(string_literal(output_));
     } else if (!value_is_text) {
-      display_.format.text = string_literal(value_);
+      set_text(string_literal(value_));
     }
-    display_.format.origin = kNoOrigin;
     if (display_.args.empty()) {
       display_.args = move(added_args_);
     } else {
@@ -306,6 +305,15 @@ class ShorthandRewrite {
   // Whether `binding` is bound already, by the user or by this rewrite.
   bool is_bound(StringView binding) const {
     return bound_.find(binding) != BoundNames::Kind::Unbound || user_names_.contains(binding);
+  }
+
+  // A literal whose text the rewrite leaves as written stays the user's
+  // token, which the bridge then clones (see `origin`) instead of building
+  // the same literal anew.
+  void set_text(StringView text) {
+    if (text == display_.format.text) return;
+    display_.format.text = text;
+    display_.format.origin = kNoOrigin;
   }
 
   // Writes `binding` in place of `written`, a placeholder's name in the value.

@@ -262,6 +262,35 @@ TEST(Expand, NonFieldNamesResolveAtTheMixedSite) {
   EXPECT_FALSE(mixed.is_location_only());
 }
 
+struct OriginCase {
+  const char* input;
+  bool keeps_origin;  // the text stays as written
+};
+
+class LiteralOrigin : public ::testing::TestWithParam<OriginCase> {};
+
+// The literal stays the user's token exactly when the rewrite leaves its
+// text as written; any other text is a literal of ours.
+TEST_P(LiteralOrigin, StaysTheUsersTokenWhenTheTextIsUnchanged) {
+  Display d = display_of(GetParam().input);
+  d.format.origin = 7;
+  const String before = d.format.text.str();
+  expand_shorthand(d, fields_of("x r#type"));
+  EXPECT_EQ(d.format.origin, GetParam().keeps_origin ? 7u : kNoOrigin);
+  EXPECT_EQ(d.format.text == before, GetParam().keeps_origin) << d.format.text.view();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LiteralOrigin,
+                         ::testing::Values(OriginCase{R"("plain text")", true},
+                                           OriginCase{R"("{x} {x:>4} {} {{y}}")", true},
+                                           OriginCase{R"("{var} {1}")", true},
+                                           // Escapes that string_literal writes the same way.
+                                           OriginCase{R"("\"{x}\" \\ \n")", true}, OriginCase{R"("été {x}")", true},
+                                           // Names that change, and texts that are written anew.
+                                           OriginCase{R"("{x:?} {x}")", false}, OriginCase{R"("{r#type}")", false},
+                                           OriginCase{R"(r"{x}")", false}, OriginCase{R"("\u{7b}x}")", false},
+                                           OriginCase{R"("it\'s")", false}, OriginCase{R"("{x}"suffix)", false}));
+
 TEST(Expand, StopKeepsTheUsersLiteralAndEarlierState) {
   Display d = display_of(R"("{a} {99999999999}")");
   d.bound_uses = {field_use(3, T::Octal)};
