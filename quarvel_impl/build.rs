@@ -83,6 +83,9 @@ fn main() {
         out_dir: PathBuf::from(std::env::var_os("OUT_DIR").unwrap_or_default()),
         opt: OPT,
         max_units: MAX_UNITS,
+        // The core's own containers leave it needing only `operator new`,
+        // `delete` and exceptions from the C++ runtime.
+        support_only: true,
     };
     if let Err(message) = cxx::build(&library) {
         fail(&message);
