@@ -157,34 +157,49 @@ enum class BindingForm : uint8_t { Plain, Adapter };
 // The names that one rewrite has bound, each with how it came to be: under
 // its own name in one of the two forms, or as the second form's own name
 // (`__plain_name`, `__display_name`). A format string binds a handful of
-// short names, so they are kept in one string, searched in order: each as
-// its kind (one byte), its text and a NUL byte (names are identifiers or
-// numbers, which hold none).
+// short names: the first few are kept in one string, searched in order,
+// each as its kind (one byte), its text and a NUL byte (names are
+// identifiers or numbers, which hold none); any more go to sorted sets, one
+// for each kind, so that a long string is not searched in order at every
+// placeholder.
 class BoundNames {
  public:
-  enum class Kind : char { Unbound = 0, FirstPlain = 'p', FirstAdapter = 'a', SecondForm = 's' };
+  enum class Kind : uint8_t { FirstPlain, FirstAdapter, SecondForm, Unbound };
 
   static Kind first_as(BindingForm form) {
     return form == BindingForm::Adapter ? Kind::FirstAdapter : Kind::FirstPlain;
   }
 
   Kind find(StringView name) const {
-    for (size_t at = 0; at < list_.size();) {
-      const size_t end = list_.find('\0', at + 1);
-      if (list_.substr(at + 1, end - at - 1) == name) return static_cast<Kind>(list_[at]);
+    for (size_t at = 0; at < listed_.size();) {
+      const size_t end = listed_.find('\0', at + 1);
+      if (listed_.substr(at + 1, end - at - 1) == name) return static_cast<Kind>(listed_[at]);
       at = end + 1;
+    }
+    for (size_t kind = 0; listed_count_ == kListed && kind < kKinds; ++kind) {
+      if (sorted_[kind].contains(name)) return static_cast<Kind>(kind);
     }
     return Kind::Unbound;
   }
 
   void add(StringView name, Kind kind) {
-    list_ += static_cast<char>(kind);
-    list_ += name;
-    list_ += '\0';
+    if (listed_count_ == kListed) {
+      sorted_[static_cast<size_t>(kind)].insert(name);
+      return;
+    }
+    ++listed_count_;
+    listed_ += static_cast<char>(kind);
+    listed_ += name;
+    listed_ += '\0';
   }
 
  private:
-  String list_;
+  static constexpr size_t kListed = 16;
+  static constexpr size_t kKinds = 3;
+
+  String listed_;
+  size_t listed_count_ = 0;
+  StringSet sorted_[kKinds];
 };
 
 // One run of the rewrite over a format string's value. `run` returns false
@@ -291,20 +306,17 @@ class ShorthandRewrite {
     if (starts_with(binding, "r#")) binding[1] = '_';  // `r#type` binds `r_type`
     const BindingForm other = form == BindingForm::Plain ? BindingForm::Adapter : BindingForm::Plain;
     BoundNames::Kind kind = BoundNames::first_as(form);
-    if (bound_.find(binding) == BoundNames::first_as(other)) {
+    BoundNames::Kind bound = bound_.find(binding);
+    if (bound == BoundNames::first_as(other)) {
       // The second form's own name, when one name is formatted both ways.
       binding.insert(0, form == BindingForm::Adapter ? "__display_" : "__plain_");
       kind = BoundNames::Kind::SecondForm;
+      bound = bound_.find(binding);
     }
     rename(name.written, binding);
-    if (is_bound(binding)) return;
+    if (bound != BoundNames::Kind::Unbound || user_names_.contains(binding)) return;
     bound_.add(binding, kind);
     append_binding(binding, name, form);
-  }
-
-  // Whether `binding` is bound already, by the user or by this rewrite.
-  bool is_bound(StringView binding) const {
-    return bound_.find(binding) != BoundNames::Kind::Unbound || user_names_.contains(binding);
   }
 
   // A literal whose text the rewrite leaves as written stays the user's

@@ -202,6 +202,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpecTrait,
                                            SpecCase{R"("{a:p}")", T::Pointer}, SpecCase{R"("{a:08b}")", T::Binary},
                                            SpecCase{R"("{a:E}")", T::UpperExp}, SpecCase{R"("{a:}")", T::Display}));
 
+// A string that binds many names finds them as one that binds a few: each
+// is bound once, and a field formatted both ways twice.
+TEST(Expand, ManyNamesAreBoundOnceEach) {
+  std::string names;
+  std::string args;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "n" + std::to_string(i);
+    names += "{" + name + "} ";
+    args += ", " + name + " = " + name;
+  }
+  Display d = display_of("\"" + names + "{x:?} {n3} {x} {n39} {x:?}\"");
+  expand_shorthand(d, fields_of("x"));
+  EXPECT_EQ(value_of(d), names + "{x:?} {n3} {__display_x} {n39} {x:?}");
+  EXPECT_TOKENS(d.args, args + ", x = x, __display_x = x.as_display()");
+  EXPECT_EQ(uses_of(d), (Uses{{0, T::Debug}, {0, T::Display}}));
+}
+
 TEST(Expand, AppendedTokensAndLiteralCarryTheLiteralSpan) {
   Display d = display_of(R"("{0} {r#type:?} {var}", x)");
   const Span literal_span = d.format.span;
