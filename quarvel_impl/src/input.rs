@@ -10,8 +10,7 @@
 //!
 //! Like `output`, this runs unoptimised: the buffer is written by index
 //! into bytes that are already there (grown ahead of each token), which takes
-//! no call per byte, and token texts are formatted into one reused `String`,
-//! whose `fmt::Write` is the standard library's optimised one.
+//! no call per byte, and token texts are formatted straight into it.
 
 use std::fmt::Write as _;
 
@@ -36,27 +35,70 @@ struct Parent {
 /// u32 length).
 const MAX_FIXED: usize = 6;
 
-/// Stores `$value` as a little-endian u32 in the four bytes of `$out` (see
-/// `le_u32!` in `output` for why a macro).
+/// Stores `$value` as a little-endian u32 in the four bytes of `$bytes` from
+/// `$at` (see `le_u32!` in `output` for why a macro).
 macro_rules! write_u32 {
-    ($out:expr, $value:expr) => {
-        let out: &mut [u8] = $out;
-        let value: u32 = $value;
-        out[0] = value as u8;
-        out[1] = (value >> 8) as u8;
-        out[2] = (value >> 16) as u8;
-        out[3] = (value >> 24) as u8;
+    ($bytes:expr, $at:expr, $value:expr) => {
+        let (at, value): (usize, u32) = ($at, $value);
+        $bytes[at] = value as u8;
+        $bytes[at + 1] = (value >> 8) as u8;
+        $bytes[at + 2] = (value >> 16) as u8;
+        $bytes[at + 3] = (value >> 24) as u8;
     };
+}
+
+/// The core's input buffer while it is written: `bytes` is zeroed ahead of
+/// the writes, which store by index, and the first `len` of them are written.
+/// A boxed slice rather than a `Vec`: indexing it takes no call.
+struct Buffer {
+    bytes: Box<[u8]>,
+    len: usize,
+}
+
+impl Buffer {
+    /// Makes room for `n` more bytes.
+    fn reserve(&mut self, n: usize) {
+        if self.bytes.len() - self.len < n {
+            grow(&mut self.bytes, self.len + n);
+        }
+    }
+
+    /// Ends an identifier or literal whose header (kind, u32 length) is at
+    /// `at`: stores the length of the text written after it.
+    #[allow(clippy::cast_possible_truncation)] // bytes of a u32 in write_u32!
+    fn end_text(&mut self, at: usize) {
+        let n = self.len - at - 5;
+        // A token's text is far below 4 GiB; saturating keeps the buffer
+        // honest (the core then rejects it) instead of wrapping.
+        let n32 = if n > u32::MAX as usize {
+            u32::MAX
+        } else {
+            n as u32
+        };
+        write_u32!(self.bytes, at + 1, n32);
+    }
+}
+
+/// A token's `Display` writes its text here, in one piece or a few.
+impl std::fmt::Write for Buffer {
+    fn write_str(&mut self, piece: &str) -> std::fmt::Result {
+        let piece = piece.as_bytes();
+        let n = piece.len();
+        self.reserve(n);
+        self.bytes[self.len..self.len + n].copy_from_slice(piece);
+        self.len += n;
+        Ok(())
+    }
 }
 
 #[allow(clippy::cast_possible_truncation)] // bytes of a u32 in write_u32!, an ASCII char
 pub(crate) fn flatten(input: TokenStream) -> Result<Flattened, String> {
-    let mut bytes = vec![0; 1024];
-    // Bytes written so far, the count first.
-    let mut len = 4;
+    // The count comes first.
+    let mut out = Buffer {
+        bytes: vec![0; 1024].into_boxed_slice(),
+        len: 4,
+    };
     let mut trees = Vec::with_capacity(128);
-    // The text of the current ident or literal.
-    let mut text = String::with_capacity(64);
     // Walked with an explicit stack: nesting depth is the user's to choose.
     let mut contents = input.into_iter();
     let mut parents: Vec<Parent> = Vec::new();
@@ -64,84 +106,61 @@ pub(crate) fn flatten(input: TokenStream) -> Result<Flattened, String> {
         let Some(tree) = contents.next() else {
             let Some(parent) = parents.pop() else { break };
             let inner = count_u32(trees.len() - parent.tree_index - 1)?;
-            write_u32!(&mut bytes[parent.length_at..parent.length_at + 4], inner);
+            write_u32!(out.bytes, parent.length_at, inner);
             contents = parent.contents;
             continue;
         };
-        if bytes.len() - len < MAX_FIXED {
-            grow(&mut bytes, len + MAX_FIXED);
-        }
-        // Indexing a slice takes no call, indexing the Vec does.
-        let out = &mut bytes[len..len + MAX_FIXED];
+        out.reserve(MAX_FIXED);
+        let at = out.len;
         match &tree {
             TokenTree::Group(group) => {
-                out[0] = 3;
-                out[1] = delimiter_code(group.delimiter());
+                out.bytes[at] = 3;
+                out.bytes[at + 1] = delimiter_code(group.delimiter());
                 // The length is patched in when the group's walk ends.
                 let outer = std::mem::replace(&mut contents, group.stream().into_iter());
                 parents.push(Parent {
                     contents: outer,
                     tree_index: trees.len(),
-                    length_at: len + 2,
+                    length_at: at + 2,
                 });
-                len += 6;
+                out.len += 6;
             }
             TokenTree::Punct(punct) => {
-                out[0] = 1;
+                out.bytes[at] = 1;
                 // Punctuation characters are ASCII; anything else is refused by the core.
                 let ch = punct.as_char() as u32;
-                out[1] = if ch < 0x80 { ch as u8 } else { 0 };
-                out[2] = u8::from(matches!(punct.spacing(), Spacing::Joint));
-                len += 3;
+                out.bytes[at + 1] = if ch < 0x80 { ch as u8 } else { 0 };
+                out.bytes[at + 2] = u8::from(matches!(punct.spacing(), Spacing::Joint));
+                out.len += 3;
             }
+            // Kind, u32 length, text; writing into the buffer cannot fail.
             TokenTree::Ident(ident) => {
-                text.clear();
-                // Writing into a String cannot fail.
-                let _ = write!(text, "{ident}");
-                len = put_text(&mut bytes, len, 0, &text);
+                out.bytes[at] = 0;
+                out.len += 5;
+                let _ = write!(out, "{ident}");
+                out.end_text(at);
             }
             TokenTree::Literal(literal) => {
-                text.clear();
-                let _ = write!(text, "{literal}");
-                len = put_text(&mut bytes, len, 2, &text);
+                out.bytes[at] = 2;
+                out.len += 5;
+                let _ = write!(out, "{literal}");
+                out.end_text(at);
             }
         }
         trees.push(tree);
     }
     let count = count_u32(trees.len())?;
-    write_u32!(&mut bytes[..4], count);
-    bytes.truncate(len);
+    write_u32!(out.bytes, 0, count);
+    let mut bytes = out.bytes.into_vec();
+    bytes.truncate(out.len);
     Ok(Flattened { bytes, trees })
-}
-
-/// Writes a token's kind, the u32 length of its text and the text at `at`;
-/// returns where the next token goes.
-#[allow(clippy::cast_possible_truncation)] // bytes of a u32 in write_u32!
-fn put_text(bytes: &mut Vec<u8>, at: usize, kind: u8, text: &str) -> usize {
-    let n = text.len();
-    let end = at + 5 + n;
-    if bytes.len() < end {
-        grow(bytes, end);
-    }
-    let out = &mut bytes[at..end];
-    out[0] = kind;
-    // A token's text is far below 4 GiB; saturating keeps the buffer honest
-    // (the core then rejects it) instead of wrapping.
-    let n32 = if n > u32::MAX as usize {
-        u32::MAX
-    } else {
-        n as u32
-    };
-    write_u32!(&mut out[1..5], n32);
-    out[5..].copy_from_slice(text.as_bytes());
-    end
 }
 
 /// Makes the buffer at least `needed` bytes long, doubling it at least. A new
 /// zeroed buffer and one copy: `Vec::resize` writes byte by byte at opt-level 0.
-fn grow(bytes: &mut Vec<u8>, needed: usize) {
+fn grow(bytes: &mut Box<[u8]>, needed: usize) {
     let old = bytes.len();
-    let mut bigger = vec![0; if needed > 2 * old { needed } else { 2 * old }];
+    let mut bigger = vec![0; if needed > 2 * old { needed } else { 2 * old }].into_boxed_slice();
     bigger[..old].copy_from_slice(bytes);
     *bytes = bigger;
 }

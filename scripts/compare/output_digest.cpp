@@ -17,15 +17,17 @@
 // a record that clones an input leaf (an ident, punct or literal) and keeps
 // its span or gives it a whole other span becomes the fresh record of the
 // same token (the input's text, character and spacing, with that span), which
-// the bridge turns into the same token. Clones of groups and clones that take
-// only another location stay as they are, spans and input-tree references
-// included.
+// the bridge turns into the same token, and a record that names an earlier
+// identifier again becomes the fresh record of that identifier with its own
+// span. Clones of groups and clones that take only another location stay as
+// they are, spans and input-tree references included.
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib.h"
@@ -43,6 +45,10 @@ uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
   for (const uint8_t byte : bytes) h = (h ^ byte) * 1099511628211ULL;
   return h;
 }
+
+// The IdentAgain record, written as a number: an older core, compared against,
+// does not name it.
+constexpr uint8_t kIdentAgain = 6;
 
 uint32_t read_u32(const uint8_t* at) {
   return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
@@ -91,6 +97,7 @@ std::vector<uint8_t> token_answer(const uint8_t* input, size_t input_len, const 
   TokenStream in;
   if (!quarvel::decode_input(input, input_len, in)) return out;
   std::vector<uint8_t> answer;
+  std::vector<std::pair<size_t, uint32_t>> idents;  // where each Ident record's text is, and its length
   size_t pos = 0;
   while (pos < output_len) {
     const uint8_t kind = output[pos];
@@ -106,7 +113,7 @@ std::vector<uint8_t> token_answer(const uint8_t* input, size_t input_len, const 
       size = 6;
     } else if (kind == quarvel::kOutGroupClose) {
       size = 1;
-    } else if (kind == quarvel::kOutInputTree) {
+    } else if (kind == quarvel::kOutInputTree || kind == kIdentAgain) {
       size = 9;
     } else {
       return out;
@@ -120,6 +127,17 @@ std::vector<uint8_t> token_answer(const uint8_t* input, size_t input_len, const 
         continue;
       }
     }
+    if (kind == kIdentAgain) {
+      const uint32_t n = read_u32(output + pos + 5);
+      if (n >= idents.size()) return out;
+      answer.push_back(quarvel::kOutIdent);
+      answer.insert(answer.end(), output + pos + 1, output + pos + 5);  // the span
+      put_u32(answer, idents[n].second);
+      answer.insert(answer.end(), output + idents[n].first, output + idents[n].first + idents[n].second);
+      pos += size;
+      continue;
+    }
+    if (kind == quarvel::kOutIdent) idents.emplace_back(pos + 9, read_u32(output + pos + 5));
     answer.insert(answer.end(), output + pos, output + pos + size);
     pos += size;
   }

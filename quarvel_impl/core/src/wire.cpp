@@ -253,6 +253,68 @@ QUARVEL_INLINE bool input_tree_span(const Token& t, uint32_t& span) {
   return t.open_span == t.span && t.close_span == t.span;
 }
 
+// The identifier texts sent so far in one output, each under the number of
+// its Ident record, so that a text that comes again is sent as that number
+// (an IdentAgain record). An open-addressing table of fixed size: once it
+// holds kMaxKept texts, further new texts are sent as Ident records without
+// being kept, so it never grows and every probe ends.
+class SentIdents {
+ public:
+  explicit SentIdents(const TokenStream& output) : output_(output) {}
+
+  // The number of an earlier Ident record with the text of output token
+  // `token_index`, or kNew when the token goes out as the next Ident record.
+  QUARVEL_INLINE uint32_t find_or_add(uint32_t token_index) {
+    const StringView text = output_[token_index].text.view();
+    const uint32_t hash = hash_of(text);
+    for (uint32_t slot = hash % kSlots;; slot = (slot + 1) % kSlots) {
+      if (number_plus_one_[slot] == 0) {
+        if (kept_ < kMaxKept) {
+          hash_[slot] = hash;
+          token_[slot] = token_index;
+          number_plus_one_[slot] = sent_ + 1;
+          ++kept_;
+        }
+        ++sent_;
+        return kNew;
+      }
+      if (hash_[slot] == hash && same_text(output_[token_[slot]].text.view(), text)) return number_plus_one_[slot] - 1;
+    }
+  }
+
+  static constexpr uint32_t kNew = 0xFFFFFFFF;
+
+ private:
+  static constexpr uint32_t kSlots = 512;           // a derive sends about 50 distinct identifiers
+  static constexpr uint32_t kMaxKept = kSlots / 2;  // half full at most: probes stay short
+
+  // Mixes the length and the first two and last characters of a non-empty
+  // text: identifiers differ there mostly, and the text is compared anyway.
+  QUARVEL_INLINE static uint32_t hash_of(StringView text) {
+    const size_t n = text.size();
+    const auto at = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(text[i])); };
+    const uint32_t mixed = static_cast<uint32_t>(n) * 0x9E3779B1U ^ at(0) * 0x85EBCA77U ^ at(n / 2) * 0xC2B2AE3DU ^
+                           at(n - 1) * 0x27D4EB2FU;
+    return mixed ^ (mixed >> 15);
+  }
+
+  // Compares two texts of equal hash, which mostly are the same text.
+  QUARVEL_INLINE static bool same_text(StringView a, StringView b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+
+  const TokenStream& output_;
+  uint32_t sent_ = 0;                      // Ident records written
+  uint32_t kept_ = 0;                      // texts in the table
+  uint32_t number_plus_one_[kSlots] = {};  // 0: a free slot
+  uint32_t hash_[kSlots] = {};
+  uint32_t token_[kSlots] = {};  // the output token whose text the slot holds
+};
+
 // Needs room for record_room(t) bytes at `pos`.
 QUARVEL_INLINE uint8_t* put_fresh(uint8_t* pos, const Token& t) {
   pos = put_u8(pos, kOutputKindOf[static_cast<size_t>(t.kind)]);
@@ -310,6 +372,7 @@ size_t write_output(const TokenStream& output, const TokenStream& input, OutputB
   // is clamped to its enclosing group so the walk stays in range.
   GroupEnds open_ends;
   uint32_t limit = size;  // the innermost open group's end
+  SentIdents sent_idents(output);
   // The write position and the buffer's end, kept in locals (see OutputBuffer).
   uint8_t* pos = buffer.begin();
   uint8_t* end = buffer.end();
@@ -332,6 +395,12 @@ size_t write_output(const TokenStream& output, const TokenStream& input, OutputB
       // Past the tree, clamped to the innermost open group.
       const uint32_t room_left = limit - i - 1;
       i += 1 + (t.is_group() ? (t.group_len < room_left ? t.group_len : room_left) : 0);
+    } else if (const uint32_t earlier = t.is_ident() ? sent_idents.find_or_add(i) : SentIdents::kNew;
+               earlier != SentIdents::kNew) {
+      pos = put_u8(pos, kOutIdentAgain);
+      pos = put_u32(pos, t.span.raw());
+      pos = put_u32(pos, earlier);
+      ++i;
     } else {
       pos = put_fresh(pos, t);
       if (t.is_group()) {

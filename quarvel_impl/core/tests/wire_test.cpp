@@ -42,8 +42,11 @@ Optional<TokenStream> decode(const Bytes& b) {
 }
 
 // Renders output records as one line each, so tests can compare them.
+// The output records, one line each; an IdentAgain record shows the text of
+// the Ident record it names.
 std::vector<std::string> records(const Bytes& b) {
   std::vector<std::string> out;
+  std::vector<std::string> idents;  // the texts of the Ident records so far
   size_t p = 0;
   auto u32 = [&] {
     uint32_t v = b[p] | b[p + 1] << 8 | b[p + 2] << 16 | static_cast<uint32_t>(b[p + 3]) << 24;
@@ -60,7 +63,8 @@ std::vector<std::string> records(const Bytes& b) {
     switch (b[p++]) {
       case 0: {
         uint32_t span = u32();
-        out.push_back("ident " + std::to_string(span) + " " + text());
+        idents.push_back(text());
+        out.push_back("ident " + std::to_string(span) + " " + idents.back());
         break;
       }
       case 1: {
@@ -84,6 +88,16 @@ std::vector<std::string> records(const Bytes& b) {
         uint32_t index = u32();
         uint32_t span = u32();
         out.push_back("tree " + std::to_string(index) + (span == kKeepSpan ? " keep" : " " + std::to_string(span)));
+        break;
+      }
+      case 6: {
+        uint32_t span = u32();
+        uint32_t n = u32();
+        if (n >= idents.size()) {
+          out.push_back("bad record");
+          return out;
+        }
+        out.push_back("again " + std::to_string(span) + " " + idents[n]);
         break;
       }
       default: out.push_back("bad record"); return out;
@@ -246,6 +260,44 @@ TEST(EncodeOutput, LongTextsOutgrowTheBuffersFirstGuess) {
   ASSERT_EQ(decoded->size(), 2u);
   EXPECT_EQ((*decoded)[0].text, long_literal);
   EXPECT_EQ((*decoded)[1].text, long_ident);
+}
+
+TEST(EncodeOutput, AnIdentifierTextGoesOutOnceAndIsNamedAgainWithEachSpan) {
+  const TokenStream input = sample_input();
+  const Span x = Span::of_input(1);
+  TokenStream out;
+  out.ident("a", Span::call_site());
+  out.ident("b", x);
+  out.punct(',', Spacing::Alone, Span::call_site());
+  out.ident("a", x);
+  out.ident("r#a", x);  // another text
+  out.ident("b", x.location_only());
+  EXPECT_EQ(
+      records(encode_output(out, input)),
+      (std::vector<std::string>{"ident 0 a", "ident " + std::to_string(x.raw()) + " b", "punct 0 ,",
+                                "again " + std::to_string(x.raw()) + " a", "ident " + std::to_string(x.raw()) + " r#a",
+                                "again " + std::to_string(x.location_only().raw()) + " b"}));
+}
+
+// The table of texts sent has a fixed size: texts past it go out whole every
+// time, and the records still name the right identifiers.
+TEST(EncodeOutput, IdentifiersPastTheTableGoOutWholeEachTime) {
+  constexpr int kTexts = 600;
+  TokenStream out;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < kTexts; ++i) out.ident("w" + std::to_string(i), Span::call_site());
+  }
+  const std::vector<std::string> recs = records(encode_output(out, TokenStream()));
+  ASSERT_EQ(recs.size(), 2u * kTexts);
+  int again = 0;
+  for (int i = 0; i < kTexts; ++i) {
+    const std::string text = "w" + std::to_string(i);
+    EXPECT_EQ(recs[i], "ident 0 " + text);
+    EXPECT_TRUE(recs[kTexts + i] == "again 0 " + text || recs[kTexts + i] == "ident 0 " + text) << recs[kTexts + i];
+    again += recs[kTexts + i].rfind("again ", 0) == 0;
+  }
+  EXPECT_GT(again, 0);
+  EXPECT_LT(again, kTexts);
 }
 
 TEST(EncodeOutput, OriginsOutsideTheInputAreIgnoredAndBadLengthsStayBalanced) {
