@@ -1,7 +1,8 @@
 // Fuzzes the bridge buffer: arbitrary bytes go through the C entry exactly
 // as the Rust bridge calls it. A buffer that decodes must encode back to the
 // same bytes, and the entry's answer must be a well-formed record sequence:
-// balanced groups, input trees and spans that name existing input tokens.
+// balanced groups, input trees and spans that name existing input tokens,
+// identifiers named again only after they were sent.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -58,7 +59,7 @@ std::string span_problem(uint32_t raw, size_t input_size) {
 std::string output_records(const uint8_t* data, size_t len, size_t input_size) {
   RecordReader r(data, len);
   size_t depth = 0;
-  uint32_t idents = 0;  // ident records so far, which ident-again records name
+  uint32_t idents = 0;  // Ident records so far
   std::string problem;
   while (!r.at_end() && problem.empty()) {
     const uint8_t kind = r.u8();
@@ -67,7 +68,7 @@ std::string output_records(const uint8_t* data, size_t len, size_t input_size) {
       case 2:  // literal
         problem = span_problem(r.u32(), input_size);
         r.skip_text();
-        if (kind == 0) ++idents;
+        idents += kind == 0;
         break;
       case 1:  // punct
         problem = span_problem(r.u32(), input_size);
@@ -94,10 +95,10 @@ std::string output_records(const uint8_t* data, size_t len, size_t input_size) {
           problem = span_problem(span, input_size);
         break;
       }
-      case 6: {  // ident again
+      case 6: {  // an earlier ident again
         problem = span_problem(r.u32(), input_size);
-        const uint32_t earlier = r.u32();
-        if (problem.empty() && earlier >= idents) problem = "ident again " + std::to_string(earlier) + " out of range";
+        const uint32_t n = r.u32();
+        if (problem.empty() && n >= idents) problem = "ident " + std::to_string(n) + " named before it was sent";
         break;
       }
       default: problem = "unknown record kind " + std::to_string(kind);

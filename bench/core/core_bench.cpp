@@ -130,6 +130,7 @@ OutputShape output_shape(const uint8_t* data, size_t len, const quarvel::TokenSt
         ++uses[read_u32(data + pos)];
         pos += 8;
         break;
+      case 6: pos += 8; break;
       default: std::fprintf(stderr, "core_bench: bad output record %u\n", kind); std::abort();
     }
   }

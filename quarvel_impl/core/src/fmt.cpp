@@ -55,12 +55,13 @@ Trait trait_of_spec(StringView spec) {
   }
 }
 
-// Finds named fields by name: the named fields' positions, kept sorted by
-// name (a binary search; the first field of a name only).
+// Finds named fields by name (the first field of a name only). The few
+// fields of a usual type are searched in order; many through their
+// positions kept sorted by name (a binary search).
 class FieldLookup {
  public:
-  explicit FieldLookup(const Vector<Field>& fields) : fields_(fields) {
-    for (size_t i = 0; i < fields.size(); ++i) {
+  explicit FieldLookup(const Vector<Field>& fields) : fields_(fields), indexed_(fields.size() > kSearchedInOrder) {
+    for (size_t i = 0; indexed_ && i < fields.size(); ++i) {
       if (!fields[i].member.is_named()) continue;
       const size_t at = name_slot(name_at(i));
       if (at < by_name_.size() && name_at(by_name_[at]) == name_at(i)) continue;
@@ -69,6 +70,12 @@ class FieldLookup {
   }
 
   Optional<uint32_t> find_name(StringView name) const {
+    if (!indexed_) {
+      for (size_t i = 0; i < fields_.size(); ++i) {
+        if (fields_[i].member.is_named() && name_at(i) == name) return static_cast<uint32_t>(i);
+      }
+      return nullopt;
+    }
     const size_t at = name_slot(name);
     if (at == by_name_.size() || name_at(by_name_[at]) != name) return nullopt;
     return by_name_[at];
@@ -92,13 +99,27 @@ class FieldLookup {
     return low;
   }
 
+  static constexpr size_t kSearchedInOrder = 8;
+
   const Vector<Field>& fields_;
-  Vector<uint32_t> by_name_;  // positions of named fields, sorted by name
+  bool indexed_;
+  Vector<uint32_t> by_name_;  // positions of named fields, sorted by name, when indexed_
 };
 
-// The names that the display's own arguments bind (`name = value`).
+// Whether the arguments hold an identifier followed by `=` at their top
+// level, as every name they bind is spelt.
+bool spells_argument_name(const TokenStream& args) {
+  for (uint32_t i = 0; i < args.size(); i = next_tree(args, i)) {
+    const uint32_t next = next_tree(args, i);
+    if (next < args.size() && args[i].is_ident() && args[next].is_punct('=')) return true;
+  }
+  return false;
+}
+
+// The names that the display's own arguments bind (`name = value`). Most
+// arguments spell none, and are spared the scan.
 StringSet explicitly_bound_names(const TokenStream& args) {
-  if (args.empty()) return {};
+  if (!spells_argument_name(args)) return {};
   Cursor input(args);
   return explicit_named_args(input).named;
 }
@@ -114,6 +135,7 @@ constexpr size_t kArgumentTokensPerDisplay = 32;
 
 // What a placeholder name refers to once it has been read.
 struct PlaceholderName {
+  StringView written;           // the name as the format string spells it
   String local;                 // the generated fmt function's variable
   Optional<uint32_t> position;  // the field's position, when it names one
 };
@@ -132,34 +154,79 @@ void insert_use(Vector<uint32_t>& uses, uint32_t use) {
 // display adapter (a field formatted with `Display`, so that paths show too).
 enum class BindingForm : uint8_t { Plain, Adapter };
 
-// One run of the rewrite over a format string. `run` returns false when the
-// string is malformed in a way the rewrite cannot follow.
+// The names that one rewrite has bound, each with how it came to be: under
+// its own name in one of the two forms, or as the second form's own name
+// (`__plain_name`, `__display_name`). A format string binds a handful of
+// short names: the first few are kept in one string, searched in order,
+// each as its kind (one byte), its text and a NUL byte (names are
+// identifiers or numbers, which hold none); any more go to sorted sets, one
+// for each kind, so that a long string is not searched in order at every
+// placeholder.
+class BoundNames {
+ public:
+  enum class Kind : uint8_t { FirstPlain, FirstAdapter, SecondForm, Unbound };
+
+  static Kind first_as(BindingForm form) {
+    return form == BindingForm::Adapter ? Kind::FirstAdapter : Kind::FirstPlain;
+  }
+
+  Kind find(StringView name) const {
+    for (size_t at = 0; at < listed_.size();) {
+      const size_t end = listed_.find('\0', at + 1);
+      if (listed_.substr(at + 1, end - at - 1) == name) return static_cast<Kind>(listed_[at]);
+      at = end + 1;
+    }
+    for (size_t kind = 0; listed_count_ == kListed && kind < kKinds; ++kind) {
+      if (sorted_[kind].contains(name)) return static_cast<Kind>(kind);
+    }
+    return Kind::Unbound;
+  }
+
+  void add(StringView name, Kind kind) {
+    if (listed_count_ == kListed) {
+      sorted_[static_cast<size_t>(kind)].insert(name);
+      return;
+    }
+    ++listed_count_;
+    listed_ += static_cast<char>(kind);
+    listed_ += name;
+    listed_ += '\0';
+  }
+
+ private:
+  static constexpr size_t kListed = 16;
+  static constexpr size_t kKinds = 3;
+
+  String listed_;
+  size_t listed_count_ = 0;
+  StringSet sorted_[kKinds];
+};
+
+// One run of the rewrite over a format string's value. `run` returns false
+// when the string is malformed in a way the rewrite cannot follow.
+//
+// Most placeholders keep their text (`{name}`, `{}`), so the rewritten value
+// is only written out from the first name that changes (`{0}` becomes
+// `{_0}`); until then it is the value itself.
 class ShorthandRewrite {
  public:
-  ShorthandRewrite(Display& display, const Vector<Field>& fields)
+  ShorthandRewrite(Display& display, const Vector<Field>& fields, StringView value)
       : display_(display),
         fields_(fields),
         fields_by_member_(fields),
-        bound_names_(explicitly_bound_names(display.args)),
-        literal_span_(display.format.span),
-        trailing_comma_(ends_with_comma(display.args)) {
-    new_args_.reserve(display.args.size() + kArgumentTokensPerDisplay);
-    new_args_.append(display.args);
-  }
+        user_names_(explicitly_bound_names(display.args)),
+        value_(value),
+        literal_span_(display.format.span) {}
 
-  bool run(StringView remaining) {
+  bool run() {
+    StringView remaining = value_;
     if (remaining.find('}') != StringView::npos) display_.needs_format_args = true;
     for (;;) {
       size_t open = remaining.find('{');
-      if (open == StringView::npos) {
-        output_.append(remaining);
-        return true;
-      }
+      if (open == StringView::npos) return true;
       display_.needs_format_args = true;
-      output_.append(remaining.substr(0, open + 1));
       remaining.remove_prefix(open + 1);
       if (starts_with(remaining, "{")) {
-        output_ += '{';
         remaining.remove_prefix(1);
         continue;
       }
@@ -168,13 +235,23 @@ class ShorthandRewrite {
     }
   }
 
-  // Writes the finished rewrite into the display record.
-  void complete() {
-    display_.format.text = string_literal(output_);
-    display_.format.origin = kNoOrigin;
-    display_.args = move(new_args_);
+  // Writes the finished rewrite into the display record; `value_is_text`
+  // when the literal's text is its value in quotes, as string_literal writes
+  // that value.
+  void complete(bool value_is_text) {
+    if (renamed_) {
+      output_.append(value_.substr(copied_));
+      set_text(string_literal(output_));
+    } else if (!value_is_text) {
+      set_text(string_literal(value_));
+    }
+    if (display_.args.empty()) {
+      display_.args = move(added_args_);
+    } else {
+      display_.args.append(added_args_);
+    }
     display_.uses_as_display = adapter_;
-    display_.bound_uses.swap(uses_);
+    display_.bound_uses = move(uses_);
   }
 
  private:
@@ -188,19 +265,19 @@ class ShorthandRewrite {
         index = index * 10 + static_cast<uint64_t>(digit - '0');
         if (index > UINT32_MAX) return false;
       }
-      // A number names the tuple field at that position, whose member repeats it.
-      if (index < fields_.size() && !fields_[index].member.is_named() && fields_[index].member.index == index) {
-        name.position = static_cast<uint32_t>(index);
-      } else {
-        // Stays a positional reference to the macro's own arguments.
-        output_.append(digits);
+      // A number names the tuple field at that position, whose member repeats
+      // it; any other stays a positional reference to the macro's own arguments.
+      if (index >= fields_.size() || fields_[index].member.is_named() || fields_[index].member.index != index) {
         return true;
       }
+      name.written = digits;
+      name.position = static_cast<uint32_t>(index);
       name.local += '_';
       name.local += unsuffixed_int(index);
     } else if (ident_char_length(remaining, 0, true) != 0) {
       StringView ident = take_ident(remaining);
       if (!is_identifier_text(ident)) return false;
+      name.written = ident;
       name.local.append(ident.data(), ident.size());
       name.position = fields_by_member_.find_name(ident);
     } else {
@@ -228,28 +305,46 @@ class ShorthandRewrite {
     String binding = name.local;
     if (starts_with(binding, "r#")) binding[1] = '_';  // `r#type` binds `r_type`
     const BindingForm other = form == BindingForm::Plain ? BindingForm::Adapter : BindingForm::Plain;
-    if (first_bound_as(other).contains(binding)) {
+    BoundNames::Kind kind = BoundNames::first_as(form);
+    BoundNames::Kind bound = bound_.find(binding);
+    if (bound == BoundNames::first_as(other)) {
       // The second form's own name, when one name is formatted both ways.
       binding.insert(0, form == BindingForm::Adapter ? "__display_" : "__plain_");
-      output_.append(binding);
-      if (!bound_names_.insert(binding)) return;
-    } else {
-      output_.append(binding);
-      if (first_bound_as(form).contains(binding) || !bound_names_.insert(binding)) return;
-      first_bound_as(form).insert(binding);
+      kind = BoundNames::Kind::SecondForm;
+      bound = bound_.find(binding);
     }
+    rename(name.written, binding);
+    if (bound != BoundNames::Kind::Unbound || user_names_.contains(binding)) return;
+    bound_.add(binding, kind);
     append_binding(binding, name, form);
   }
 
-  // The names first bound in `form`, under their own name.
-  StringSet& first_bound_as(BindingForm form) { return form == BindingForm::Adapter ? first_adapter_ : first_plain_; }
+  // A literal whose text the rewrite leaves as written stays the user's
+  // token, which the bridge then clones (see `origin`) instead of building
+  // the same literal anew.
+  void set_text(StringView text) {
+    if (text == display_.format.text) return;
+    display_.format.text = text;
+    display_.format.origin = kNoOrigin;
+  }
 
-  // `, binding = local`, with `.as_display()` for the adapter form.
-  void append_binding(const String& binding, const PlaceholderName& name, BindingForm form) {
-    static constexpr auto kComma = QUARVEL_TEMPLATE(",");
-    static constexpr auto kBinding = QUARVEL_TEMPLATE("#binding = #local");
-    static constexpr auto kAsDisplay = QUARVEL_TEMPLATE(". as_display ()");
-    const auto binding_tokens = [&](TokenStream& out) { out.ident(binding, literal_span_); };
+  // Writes `binding` in place of `written`, a placeholder's name in the value.
+  void rename(StringView written, StringView binding) {
+    if (written == binding) return;
+    const auto at = static_cast<size_t>(written.data() - value_.data());
+    output_.append(value_.substr(copied_, at - copied_));
+    output_.append(binding);
+    copied_ = at + written.size();
+    renamed_ = true;
+  }
+
+  // `, binding = local`, with `.as_display()` for the adapter form; the
+  // comma is the user's after arguments that end with one.
+  void append_binding(StringView binding, const PlaceholderName& name, BindingForm form) {
+    static constexpr Template kBindings[2][2] = {
+        {QUARVEL_TEMPLATE(", #binding = #local"), QUARVEL_TEMPLATE(", #binding = #local . as_display ()")},
+        {QUARVEL_TEMPLATE("#binding = #local"), QUARVEL_TEMPLATE("#binding = #local . as_display ()")},
+    };
     // A field's local resolves as its binding does (see `binding_use`); any
     // other name as `local_span` says.
     const auto local_tokens = [&](TokenStream& out) {
@@ -257,13 +352,12 @@ class ShorthandRewrite {
       out.ident(name.local, local_span(name));
     };
 
-    if (!trailing_comma_) quote(new_args_, kComma, literal_span_);
-    quote(new_args_, kBinding, literal_span_, {{"binding", binding_tokens}, {"local", local_tokens}});
-    if (form == BindingForm::Adapter) {
-      quote(new_args_, kAsDisplay, literal_span_);
-      adapter_ = true;
-    }
-    trailing_comma_ = false;
+    if (added_args_.empty()) added_args_.reserve(kArgumentTokensPerDisplay);
+    const bool after_comma = added_args_.empty() && ends_with_comma(display_.args);
+    const bool adapter = form == BindingForm::Adapter;
+    quote(added_args_, kBindings[after_comma][adapter], literal_span_,
+          {{"binding", Ident{binding, literal_span_}}, {"local", local_tokens}});
+    adapter_ = adapter_ || adapter;
   }
 
   // Where a name that is no field of the type is looked up. A constant, a
@@ -283,15 +377,17 @@ class ShorthandRewrite {
   Display& display_;
   const Vector<Field>& fields_;
   FieldLookup fields_by_member_;
-  StringSet bound_names_;
+  StringSet user_names_;  // the names that the user's arguments bind
+  StringView value_;
   Span literal_span_;
+  // The rewritten value: output_ holds it up to byte copied_ of value_, the
+  // rest is value_'s; nothing is written while renamed_ is false.
   String output_;
-  TokenStream new_args_;
-  bool trailing_comma_ = false;
-  Vector<uint32_t> uses_;  // field uses, sorted, no duplicates
-  // The names bound under their own name, by the form of that first binding.
-  StringSet first_plain_;
-  StringSet first_adapter_;
+  size_t copied_ = 0;
+  bool renamed_ = false;
+  TokenStream added_args_;  // the bindings, to follow the user's arguments
+  Vector<uint32_t> uses_;   // field uses, sorted, no duplicates
+  BoundNames bound_;
   bool adapter_ = false;
 };
 
@@ -353,10 +449,15 @@ void resolve_field_shorthands(TokenStream& args, const Vector<Field>& fields) {
 
 void expand_shorthand(Display& display, const Vector<Field>& fields) {
   resolve_field_shorthands(display.args, fields);
-  String value;
-  if (!string_literal_value(display.format.text, value)) return;
-  ShorthandRewrite rewrite(display, fields);
-  if (rewrite.run(value)) rewrite.complete();
+  // A plain literal's value is its text between the quotes; any other is
+  // read with its escapes.
+  const bool plain = is_plain_string_literal(display.format.text);
+  String escaped_value;
+  if (!plain && !string_literal_value(display.format.text, escaped_value)) return;
+  const StringView text = display.format.text.view();
+  const StringView value = plain ? text.substr(1, text.size() - 2) : escaped_value.view();
+  ShorthandRewrite rewrite(display, fields, value);
+  if (rewrite.run()) rewrite.complete(plain);
 }
 
 FmtArguments explicit_named_args(Cursor& input) {

@@ -139,6 +139,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {{0, T::Display}},
                    true,
                    true},
+        // A name's first field is the one it names, among few fields or many.
+        ExpandCase{"x y x", R"("{x:?}")", "{x:?}", ", x = x", {{0, T::Debug}}, false, true},
+        ExpandCase{"a b c d e f g h i b",
+                   R"("{i:?} {b:?} {z}")",
+                   "{i:?} {b:?} {z}",
+                   ", i = i, b = b, z = z",
+                   {{1, T::Debug}, {8, T::Debug}},
+                   false,
+                   true},
         // Names that are not fields are bound as they are, without adapter or use.
         ExpandCase{"x", R"("{var}")", "{var}", ", var = var", {}, false, true},
         ExpandCase{"#1", R"("{_0}")", "{_0}", ", _0 = _0", {}, false, true},
@@ -192,6 +201,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpecTrait,
                                            SpecCase{R"("{a:o}")", T::Octal}, SpecCase{R"("{a:#X}")", T::UpperHex},
                                            SpecCase{R"("{a:p}")", T::Pointer}, SpecCase{R"("{a:08b}")", T::Binary},
                                            SpecCase{R"("{a:E}")", T::UpperExp}, SpecCase{R"("{a:}")", T::Display}));
+
+// A string that binds many names finds them as one that binds a few: each
+// is bound once, and a field formatted both ways twice.
+TEST(Expand, ManyNamesAreBoundOnceEach) {
+  std::string names;
+  std::string args;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "n" + std::to_string(i);
+    names += "{" + name + "} ";
+    args += ", " + name + " = " + name;
+  }
+  Display d = display_of("\"" + names + "{x:?} {n3} {x} {n39} {x:?}\"");
+  expand_shorthand(d, fields_of("x"));
+  EXPECT_EQ(value_of(d), names + "{x:?} {n3} {__display_x} {n39} {x:?}");
+  EXPECT_TOKENS(d.args, args + ", x = x, __display_x = x.as_display()");
+  EXPECT_EQ(uses_of(d), (Uses{{0, T::Debug}, {0, T::Display}}));
+}
 
 TEST(Expand, AppendedTokensAndLiteralCarryTheLiteralSpan) {
   Display d = display_of(R"("{0} {r#type:?} {var}", x)");
@@ -252,6 +278,35 @@ TEST(Expand, NonFieldNamesResolveAtTheMixedSite) {
   EXPECT_FALSE(mixed.is_call_site());
   EXPECT_FALSE(mixed.is_location_only());
 }
+
+struct OriginCase {
+  const char* input;
+  bool keeps_origin;  // the text stays as written
+};
+
+class LiteralOrigin : public ::testing::TestWithParam<OriginCase> {};
+
+// The literal stays the user's token exactly when the rewrite leaves its
+// text as written; any other text is a literal of ours.
+TEST_P(LiteralOrigin, StaysTheUsersTokenWhenTheTextIsUnchanged) {
+  Display d = display_of(GetParam().input);
+  d.format.origin = 7;
+  const String before = d.format.text.str();
+  expand_shorthand(d, fields_of("x r#type"));
+  EXPECT_EQ(d.format.origin, GetParam().keeps_origin ? 7u : kNoOrigin);
+  EXPECT_EQ(d.format.text == before, GetParam().keeps_origin) << d.format.text.view();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LiteralOrigin,
+                         ::testing::Values(OriginCase{R"("plain text")", true},
+                                           OriginCase{R"("{x} {x:>4} {} {{y}}")", true},
+                                           OriginCase{R"("{var} {1}")", true},
+                                           // Escapes that string_literal writes the same way.
+                                           OriginCase{R"("\"{x}\" \\ \n")", true}, OriginCase{R"("été {x}")", true},
+                                           // Names that change, and texts that are written anew.
+                                           OriginCase{R"("{x:?} {x}")", false}, OriginCase{R"("{r#type}")", false},
+                                           OriginCase{R"(r"{x}")", false}, OriginCase{R"("\u{7b}x}")", false},
+                                           OriginCase{R"("it\'s")", false}, OriginCase{R"("{x}"suffix)", false}));
 
 TEST(Expand, StopKeepsTheUsersLiteralAndEarlierState) {
   Display d = display_of(R"("{a} {99999999999}")");

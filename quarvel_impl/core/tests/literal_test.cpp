@@ -89,6 +89,21 @@ TEST(StringLiteral, AnyBytesGiveOneValidLiteral) {
   }
 }
 
+// A plain literal is one that string_literal writes back from its value
+// unchanged: byte by byte, exactly the bytes it spells as themselves.
+TEST(PlainStringLiteral, IsTheTextThatStringLiteralWritesBack) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string value(1, static_cast<char>(byte));
+    const std::string text = "\"a" + value + "b\"";
+    EXPECT_EQ(is_plain_string_literal(text), string_literal("a" + value + "b") == text) << byte;
+  }
+  EXPECT_TRUE(is_plain_string_literal(R"("")"));
+  EXPECT_TRUE(is_plain_string_literal(R"("{name} {0:?} it's")"));
+  for (const char* text : {R"(")", R"("a)", R"(a")", R"("a"x)", R"(r"a")", R"(b"a")", R"('a')", R"("a\nb")"}) {
+    EXPECT_FALSE(is_plain_string_literal(text)) << text;
+  }
+}
+
 struct ValueCase {
   const char* text;
   Optional<String> value;

@@ -290,6 +290,15 @@ String string_literal(StringView value) {
   return out;
 }
 
+bool is_plain_string_literal(StringView text) {
+  if (text.size() < 2 || text.front() != '"' || text.back() != '"') return false;
+  const char* const end = text.end() - 1;
+  for (const char* p = text.begin() + 1; p != end; ++p) {
+    if (!is_plain_literal_byte(static_cast<unsigned char>(*p))) return false;
+  }
+  return true;
+}
+
 bool string_literal_value(StringView text, String& value) {
   if (!text.empty() && text[0] == '"') return read_quoted_string(text, value);
   if (text.size() >= 2 && text[0] == 'r' && (text[1] == '"' || text[1] == '#')) return read_raw_string(text, value);

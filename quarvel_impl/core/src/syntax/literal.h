@@ -13,6 +13,12 @@ namespace quarvel {
 // that the compiler always accepts the text.
 String string_literal(StringView value);
 
+// True when `text` is `"..."` with only bytes that string_literal writes as
+// themselves between the quotes (printable ASCII other than `"` and `\`):
+// its value is then the text between the quotes, and string_literal of that
+// value gives `text` back.
+bool is_plain_string_literal(StringView text);
+
 // Appends the value of a string literal (`"..."` or `r#"..."#`, with an
 // optional suffix), escapes resolved, to `value`; false for any other literal
 // (byte, C string, character, number) or malformed text. A plain result: an

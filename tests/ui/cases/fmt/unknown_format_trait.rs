@@ -1,6 +1,6 @@
 use quarvel::Error;
 
-// The literal is rebuilt by the derive, yet rustc points into the user's string.
+// The derive leaves the literal as written and hands on the user's token: rustc points into the string.
 #[derive(Error, Debug)]
 #[error("cannot read {path} ({path:Q})")]
 pub struct ReadError {
