@@ -24,22 +24,25 @@ use std::process;
 ///
 /// | compiler, flag | compile | the core's run, 300 derives | check of 300 types |
 /// |---|---|---|---|
-/// | g++ 12 `-Og` | 4.9 G | 48 M | 3.487 G |
-/// | g++ 12 `-O0` | 4.0 G | 134 M | 3.571 G |
-/// | g++ 12 `-O1` | 8.5 G | 40 M | 3.478 G |
-/// | clang 14 `-O0` | 2.0 G | 177 M | 3.615 G |
-/// | clang 14 `-O1` (also what it makes of `-Og`) | 11.1 G | 44 M | 3.482 G |
+/// | g++ 12 `-Og` | 5.0 G | 43 M | 3.445 G |
+/// | g++ 12 `-O0` | 4.1 G | 128 M | 3.530 G |
+/// | g++ 12 `-O1` | 8.8 G | 37 M | 3.440 G |
+/// | clang 14 `-O0` | 2.0 G | 177 M | 3.582 G |
+/// | clang 14 `-O1` (also what it makes of `-Og`) | 11.2 G | 41 M | 3.447 G |
+///
+/// (The clang checks include about 3 M instructions for loading libstdc++,
+/// which the g++ build links without; see `Runtime::SharedAfterSupport`.)
 ///
 /// - g++: `-Og`. Its `-O0` saves 0.9 G (about 0.25 s) per cold build but
-///   costs 0.29 M instructions more per derive, made up after some 3,000
-///   derives; `-O1` costs 3.6 G (about 1 s) more per cold build to save
-///   0.03 M instructions per derive, some 130,000 derives to make up for
+///   costs 0.28 M instructions more per derive, made up after some 3,000
+///   derives; `-O1` costs 3.8 G (about 1 s) more per cold build to save
+///   0.02 M instructions per derive, some 190,000 derives to make up for
 ///   it. The hot helpers of the core are forced inline so that `-Og` code
 ///   stays close to `-O1` code.
 /// - clang and Apple clang: `-O1` (what they make of `-Og`). Their `-O0`
-///   would take 9.1 G (about 2.5 s) less per cold build, but it costs 0.44 M
-///   instructions more per derive: a check of 300 types would run 1.335
-///   times the hand-written floor instead of 1.286, and a derive's cost is
+///   would take 9.2 G (about 2.5 s) less per cold build, but it costs 0.45 M
+///   instructions more per derive: a check of 300 types would run 1.323
+///   times the hand-written floor instead of 1.273, and a derive's cost is
 ///   paid on every check and every expansion in the editor, some 20,000
 ///   derives to make up for the cold build. The run cost of the derive is
 ///   kept; `CXXFLAGS=-O0` comes after this flag and wins where a user
