@@ -141,24 +141,25 @@ OutputShape output_shape(const uint8_t* data, size_t len, const quarvel::TokenSt
 }
 
 void report_shape(benchmark::State& state, const quarvel::Vector<uint8_t>& in) {
-  auto input = quarvel::decode_input(in.data(), in.size());
+  quarvel::TokenStream input;
   uint8_t* out = nullptr;
   size_t out_len = 0;
-  if (!input || quarvel_derive_error(in.data(), in.size(), &out, &out_len) != QUARVEL_OK) {
+  if (!quarvel::decode_input(in.data(), in.size(), input) ||
+      quarvel_derive_error(in.data(), in.size(), &out, &out_len) != QUARVEL_OK) {
     state.SkipWithError("the derive failed");
     return;
   }
   // An empty stream has no handle: iterating or cloning it stays on the macro's side.
   uint32_t groups = 0;
   uint32_t filled_groups = 0;
-  for (const quarvel::Token& t : *input) {
+  for (const quarvel::Token& t : input) {
     groups += t.is_group() ? 1 : 0;
     filled_groups += t.is_group() && t.group_len > 0 ? 1 : 0;
   }
-  const OutputShape shape = output_shape(out, out_len, *input);
+  const OutputShape shape = output_shape(out, out_len, input);
   quarvel_free(out);
   const uint32_t input_calls = 1 + 2 * filled_groups;
-  state.counters["in_tokens"] = double(input->size());
+  state.counters["in_tokens"] = double(input.size());
   state.counters["in_groups"] = double(groups);
   state.counters["out_records"] = double(shape.records);
   state.counters["bridge_calls"] = double(input_calls + shape.literals + shape.built_streams + shape.group_clones);
