@@ -266,10 +266,12 @@ class SentIdents {
   static constexpr uint32_t kSlots = 512;           // a derive sends about 50 distinct identifiers
   static constexpr uint32_t kMaxKept = kSlots / 2;  // half full at most: probes stay short
 
-  // Mixes the length and the first two and last characters of a non-empty
-  // text: identifiers differ there mostly, and the text is compared anyway.
+  // Mixes the length and the first, middle and last characters of a text:
+  // identifiers differ there mostly, and the text is compared anyway. (No
+  // output identifier is empty; the bridge would refuse one.)
   QUARVEL_INLINE static uint32_t hash_of(StringView text) {
     const size_t n = text.size();
+    if (n == 0) return 0;
     const auto at = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(text[i])); };
     const uint32_t mixed = static_cast<uint32_t>(n) * 0x9E3779B1U ^ at(0) * 0x85EBCA77U ^ at(n / 2) * 0xC2B2AE3DU ^
                            at(n - 1) * 0x27D4EB2FU;

@@ -18,12 +18,13 @@
 //                 replaced unless the raw value is 0xFFFFFFFF)
 //   6 IdentAgain: u32 span, u32 n (the identifier of the n-th Ident record of
 //                 this output, counted from 0, with this span)
-// An identifier text is sent once per output: the bridge builds the
-// identifier of each Ident record and clones it for the records that name
-// it again, which costs it far less than building another.
+// A fresh identifier text is sent once per output (the first 256 distinct
+// texts; later ones go out whole each time): the bridge builds the
+// identifier of each Ident record and clones it for the records that name it
+// again, which costs it far less than building another.
 // A span is a raw Span handle; bit 31 set asks for the location of the handle
-// below it alone, the resolution staying that of the call site (records 0-3)
-// or of the cloned input tree (record 5).
+// below it alone, the resolution staying that of the call site (records 0-3
+// and 6) or of the cloned input tree (record 5).
 #pragma once
 
 #include <cstddef>
