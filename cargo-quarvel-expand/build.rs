@@ -37,8 +37,6 @@ fn main() {
             msvc: "/O1",
         },
         max_units: 4,
-        // The viewer's own C++ uses the standard library.
-        support_only: false,
     };
     if let Err(message) = cxx::build(&library) {
         fail(&message);

@@ -24,14 +24,11 @@ use std::process;
 ///
 /// | compiler, flag | compile | the core's run, 300 derives | check of 300 types |
 /// |---|---|---|---|
-/// | g++ 12 `-Og` | 5.0 G | 43 M | 3.445 G |
-/// | g++ 12 `-O0` | 4.1 G | 128 M | 3.530 G |
-/// | g++ 12 `-O1` | 8.8 G | 37 M | 3.440 G |
+/// | g++ 12 `-Og` | 5.0 G | 43 M | 3.448 G |
+/// | g++ 12 `-O0` | 4.1 G | 128 M | 3.533 G |
+/// | g++ 12 `-O1` | 8.8 G | 38 M | 3.443 G |
 /// | clang 14 `-O0` | 2.0 G | 177 M | 3.582 G |
 /// | clang 14 `-O1` (also what it makes of `-Og`) | 11.2 G | 41 M | 3.447 G |
-///
-/// (The clang checks include about 3 M instructions for loading libstdc++,
-/// which the g++ build links without; see `Runtime::SharedAfterSupport`.)
 ///
 /// - g++: `-Og`. Its `-O0` saves 0.9 G (about 0.25 s) per cold build but
 ///   costs 0.28 M instructions more per derive, made up after some 3,000
@@ -42,7 +39,7 @@ use std::process;
 /// - clang and Apple clang: `-O1` (what they make of `-Og`). Their `-O0`
 ///   would take 9.2 G (about 2.5 s) less per cold build, but it costs 0.45 M
 ///   instructions more per derive: a check of 300 types would run 1.323
-///   times the hand-written floor instead of 1.273, and a derive's cost is
+///   times the hand-written floor instead of 1.274, and a derive's cost is
 ///   paid on every check and every expansion in the editor, some 20,000
 ///   derives to make up for the cold build. The run cost of the derive is
 ///   kept; `CXXFLAGS=-O0` comes after this flag and wins where a user
@@ -86,9 +83,6 @@ fn main() {
         out_dir: PathBuf::from(std::env::var_os("OUT_DIR").unwrap_or_default()),
         opt: OPT,
         max_units: MAX_UNITS,
-        // The core's own containers leave it needing only `operator new`,
-        // `delete` and exceptions from the C++ runtime.
-        support_only: true,
     };
     if let Err(message) = cxx::build(&library) {
         fail(&message);

@@ -264,25 +264,6 @@ core_clang() {
 
 cargo_tests() {
     run_step "cargo test --workspace (stable)" "${STABLE_CARGO[@]}" test --workspace --exclude ui
-    run_step "the derive's library does not load libstdc++ (readelf -d)" derive_library_without_libstdcxx
-}
-
-# The derive links the C++ language support it needs (libsupc++) into itself,
-# so rustc, which does not use libstdc++, need not load and relocate it for
-# the derive (see Runtime::SharedAfterSupport in quarvel_impl/build/cxx.rs).
-# Checks the library the workspace tests just built.
-derive_library_without_libstdcxx() {
-    local dir="${CARGO_TARGET_DIR:-$ROOT/target}/debug/deps" lib
-    lib="$(ls -t "$dir"/libquarvel_impl-*.so 2>/dev/null | head -n 1)"
-    if [ -z "$lib" ]; then
-        echo "no libquarvel_impl-*.so in $dir"
-        return 1
-    fi
-    readelf -d "$lib" | grep NEEDED
-    if readelf -d "$lib" | grep -q 'NEEDED.*libstdc++'; then
-        echo "$lib depends on libstdc++"
-        return 1
-    fi
 }
 
 compile_fail_tests() {

@@ -46,9 +46,7 @@
 //!   rustc's link of the crate does not run the linker's LTO plugin on them.
 //! - C++ runtime: nothing for MSVC; `c++` (libc++) on Apple and the BSDs, or
 //!   with `-stdlib=libc++`; `stdc++` otherwise, linked statically for mingw
-//!   so that the crate does not need a libstdc++ DLL. A library that needs
-//!   only the language support gets libstdc++'s `supc++` linked statically
-//!   in front of the shared `stdc++` (see `Runtime::SharedAfterSupport`).
+//!   so that the crate does not need a libstdc++ DLL.
 //!
 //! Everything that decides is a plain function of an [`Env`] (variables,
 //! `PATH`, the Visual Studio and Windows SDK folders), testable on any host:
@@ -83,11 +81,6 @@ pub struct Library {
     /// Most unity translation units to split the sources into; fewer when
     /// cargo's `NUM_JOBS` is lower. Units compile as parallel processes.
     pub max_units: usize,
-    /// The code uses only the runtime's language support (`operator new`
-    /// and `delete`, exceptions), no class or function of the standard
-    /// library. With libstdc++ that part is then linked statically (see
-    /// [`Runtime::SharedAfterSupport`]).
-    pub support_only: bool,
 }
 
 /// The optimisation flag by compiler family: what an optimisation level
@@ -156,17 +149,6 @@ pub enum Runtime {
     Nothing,
     Shared(&'static str),
     Static(&'static str),
-    /// libstdc++'s language support, `supc++`, linked statically where the
-    /// compiler has it as position-independent code (see
-    /// `static_support_dir`), then the shared `stdc++` for anything still
-    /// undefined; for ELF targets. Their linker (rustc passes `--as-needed`;
-    /// Apple's keeps every library it is given) then records no
-    /// dependency on the shared library when nothing needs it, so loading
-    /// the crate does not load libstdc++: rustc itself does not use it, and
-    /// relocating it costs every compile that loads the derive about
-    /// 3 million instructions. It also keeps the crate loadable where the
-    /// system's libstdc++ is older than the compiler's.
-    SharedAfterSupport,
 }
 
 /// Every decision for one build.
@@ -206,16 +188,6 @@ pub fn build(library: &Library) -> Result<(), String> {
                 push_line(&mut lines, &["cargo:rustc-link-search=native=", &dir]);
             }
             push_line(&mut lines, &["cargo:rustc-link-lib=static=", name]);
-        }
-        Runtime::SharedAfterSupport => {
-            // Only where the static library is there and position-independent
-            // code: without it the shared library alone serves.
-            if let Some(dir) = static_support_dir(&plan) {
-                let dir = dir.to_string_lossy();
-                push_line(&mut lines, &["cargo:rustc-link-search=native=", &dir]);
-                push_line(&mut lines, &["cargo:rustc-link-lib=static=", "supc++"]);
-            }
-            push_line(&mut lines, &["cargo:rustc-link-lib=", "stdc++"]);
         }
     }
     print!("{lines}");
@@ -338,7 +310,7 @@ pub fn plan(library: &Library, env: &Env) -> Result<Plan, String> {
     }
     Ok(Plan {
         flags: flags(family, target, library, &user_flags),
-        runtime: runtime(family, target, &user_flags, library.support_only),
+        runtime: runtime(family, target, &user_flags),
         object_ext: if matches!(family, Family::Msvc | Family::ClangCl) {
             "obj"
         } else {
@@ -692,9 +664,8 @@ pub fn msvc_opt_flag(flag: &str) -> &'static str {
     }
 }
 
-/// The C++ runtime for the target and the compiler in use; `support_only`
-/// as in [`Library`].
-pub fn runtime(family: Family, target: &str, user: &[String], support_only: bool) -> Runtime {
+/// The C++ runtime for the target and the compiler in use.
+pub fn runtime(family: Family, target: &str, user: &[String]) -> Runtime {
     if has(target, "msvc") {
         return Runtime::Nothing;
     }
@@ -711,8 +682,6 @@ pub fn runtime(family: Family, target: &str, user: &[String], support_only: bool
     let name = if libcxx { "c++" } else { "stdc++" };
     if has(target, "windows") {
         Runtime::Static(name)
-    } else if support_only && !libcxx && !has(target, "apple") {
-        Runtime::SharedAfterSupport
     } else {
         Runtime::Shared(name)
     }
@@ -1034,22 +1003,6 @@ fn archive(plan: &Plan, objects: &[PathBuf]) -> Result<(), String> {
         String::from_utf8_lossy(&output.stdout),
         String::from_utf8_lossy(&output.stderr)
     ))
-}
-
-/// The folder of libstdc++'s static language support, `libsupc++.a`, where
-/// it can go into a shared library: where the compiler was configured to
-/// make position-independent code by default (`--enable-default-pie`, which
-/// its own libraries were then built with). A compiler that does not say so,
-/// clang among them, gets none.
-fn static_support_dir(plan: &Plan) -> Option<PathBuf> {
-    let output = command(&plan.compiler).arg("-v").output().ok()?;
-    if !has(
-        &String::from_utf8_lossy(&output.stderr),
-        "--enable-default-pie",
-    ) {
-        return None;
-    }
-    static_runtime_dir(plan, "supc++")
 }
 
 /// The folder of the static runtime, as the compiler reports it.

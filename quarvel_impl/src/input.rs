@@ -53,6 +53,8 @@ macro_rules! write_u32 {
 struct Buffer {
     bytes: Box<[u8]>,
     len: usize,
+    /// Set when a text was too long for its u32 length; `flatten` then fails.
+    text_too_long: bool,
 }
 
 impl Buffer {
@@ -68,14 +70,12 @@ impl Buffer {
     #[allow(clippy::cast_possible_truncation)] // bytes of a u32 in write_u32!
     fn end_text(&mut self, at: usize) {
         let n = self.len - at - 5;
-        // A token's text is far below 4 GiB; saturating keeps the buffer
-        // honest (the core then rejects it) instead of wrapping.
-        let n32 = if n > u32::MAX as usize {
-            u32::MAX
-        } else {
-            n as u32
-        };
-        write_u32!(self.bytes, at + 1, n32);
+        // A token's text is far below 4 GiB; a longer one fails the whole
+        // flattening (a flag checked once, not a `Result` per token).
+        if n > u32::MAX as usize {
+            self.text_too_long = true;
+        }
+        write_u32!(self.bytes, at + 1, n as u32);
     }
 }
 
@@ -97,6 +97,7 @@ pub(crate) fn flatten(input: TokenStream) -> Result<Flattened, String> {
     let mut out = Buffer {
         bytes: vec![0; 1024].into_boxed_slice(),
         len: 4,
+        text_too_long: false,
     };
     let mut trees = Vec::with_capacity(128);
     // Walked with an explicit stack: nesting depth is the user's to choose.
@@ -148,6 +149,9 @@ pub(crate) fn flatten(input: TokenStream) -> Result<Flattened, String> {
             }
         }
         trees.push(tree);
+    }
+    if out.text_too_long {
+        return Err("a token's text in the input is over 4 GiB".to_owned());
     }
     let count = count_u32(trees.len())?;
     write_u32!(out.bytes, 0, count);

@@ -53,7 +53,6 @@ fn library() -> Library {
             msvc: "/O2",
         },
         max_units: 1,
-        support_only: false,
     }
 }
 
@@ -96,7 +95,6 @@ fn runtime_name(runtime: Runtime) -> String {
         Runtime::Nothing => "nothing".to_owned(),
         Runtime::Shared(name) => format!("shared {name}"),
         Runtime::Static(name) => format!("static {name}"),
-        Runtime::SharedAfterSupport => "static supc++ where found, then shared stdc++".to_owned(),
     }
 }
 
@@ -272,61 +270,6 @@ fn plans_for_the_platforms_and_settings_users_build_with() {
         let env = env(&scratch, case.triple, case.vars, case.programs);
         let plan = cxx::plan(&library(), &env).unwrap_or_else(|e| panic!("{}: {e}", case.name));
         assert_eq!(summary(&plan), case.expected, "{}", case.name);
-    }
-}
-
-/// A library that needs only the language support takes libstdc++'s part
-/// for it statically where libstdc++ is the shared runtime of an ELF
-/// target, and nothing changes elsewhere.
-#[test]
-fn a_library_of_language_support_only_links_supcxx_where_the_runtime_is_libstdcxx() {
-    let library = Library {
-        support_only: true,
-        ..library()
-    };
-    for (triple, vars, programs, expected) in [
-        (
-            LINUX,
-            &[][..],
-            &["g++", "ar"][..],
-            "static supc++ where found, then shared stdc++",
-        ),
-        (
-            LINUX,
-            &[("CXX", "clang++")][..],
-            &["clang++", "ar"][..],
-            "static supc++ where found, then shared stdc++",
-        ),
-        (
-            LINUX,
-            &[("CXX", "clang++"), ("CXXFLAGS", "-stdlib=libc++")][..],
-            &["clang++", "ar"][..],
-            "shared c++",
-        ),
-        (
-            "aarch64-apple-darwin",
-            &[][..],
-            &["c++", "clang++", "ar"][..],
-            "shared c++",
-        ),
-        // Apple's linker keeps every library it is given, needed or not.
-        (
-            "x86_64-apple-darwin",
-            &[("CXX", "g++-13")][..],
-            &["g++-13", "ar"][..],
-            "shared stdc++",
-        ),
-        (
-            "x86_64-pc-windows-gnu",
-            &[("CXX", "x86_64-w64-mingw32-g++")][..],
-            &["x86_64-w64-mingw32-g++.exe", "ar.exe"][..],
-            "static stdc++",
-        ),
-    ] {
-        let scratch = Scratch::new();
-        let env = env(&scratch, triple, vars, programs);
-        let plan = cxx::plan(&library, &env).unwrap_or_else(|e| panic!("{triple}: {e}"));
-        assert_eq!(runtime_name(plan.runtime), expected, "{triple} {vars:?}");
     }
 }
 
