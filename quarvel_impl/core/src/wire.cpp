@@ -196,6 +196,12 @@ QUARVEL_INLINE bool read_input_token(const uint8_t*& p, const uint8_t* end, uint
   }
 }
 
+// Whether two token texts are the same: of equal length, compared by the
+// library's call alone.
+QUARVEL_INLINE bool same_text(const TokenText& a, StringView b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), b.size()) == 0;
+}
+
 // True when the output token is an unchanged copy of its input origin. For a
 // group this compares the header only; `origin` vouches for the contents.
 QUARVEL_INLINE bool same_as_origin(const Token& t, const TokenStream& input) {
@@ -204,9 +210,7 @@ QUARVEL_INLINE bool same_as_origin(const Token& t, const TokenStream& input) {
   if (t.kind != in.kind) return false;
   switch (t.kind) {
     case TokenKind::Ident:
-    // Of equal length, compared by the library's call alone.
-    case TokenKind::Literal:
-      return t.text.size() == in.text.size() && std::memcmp(t.text.data(), in.text.data(), t.text.size()) == 0;
+    case TokenKind::Literal: return same_text(t.text, in.text.view());
     case TokenKind::Punct: return t.punct == in.punct && t.spacing == in.spacing;
     case TokenKind::Group: return t.delimiter == in.delimiter && t.group_len == in.group_len;
   }
@@ -256,7 +260,7 @@ class SentIdents {
         ++sent_;
         return kNew;
       }
-      if (hash_[slot] == hash && same_text(output_[token_[slot]].text.view(), text)) return number_plus_one_[slot] - 1;
+      if (hash_[slot] == hash && same_text(output_[token_[slot]].text, text)) return number_plus_one_[slot] - 1;
     }
   }
 
@@ -276,15 +280,6 @@ class SentIdents {
     const uint32_t mixed = static_cast<uint32_t>(n) * 0x9E3779B1U ^ at(0) * 0x85EBCA77U ^ at(n / 2) * 0xC2B2AE3DU ^
                            at(n - 1) * 0x27D4EB2FU;
     return mixed ^ (mixed >> 15);
-  }
-
-  // Compares two texts of equal hash, which mostly are the same text.
-  QUARVEL_INLINE static bool same_text(StringView a, StringView b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-      if (a[i] != b[i]) return false;
-    }
-    return true;
   }
 
   const TokenStream& output_;

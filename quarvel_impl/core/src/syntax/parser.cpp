@@ -126,7 +126,12 @@ constexpr Word kWords[] = {
     {"virtual", Tok::Keyword},  {"where", Tok::Where},
     {"while", Tok::Keyword},    {"yield", Tok::Keyword},
 };
-constexpr size_t kLongestWord = 8;
+constexpr size_t longest_word() {
+  size_t longest = 0;
+  for (const Word& word : kWords) longest = word.text.size() > longest ? word.text.size() : longest;
+  return longest;
+}
+constexpr size_t kLongestWord = longest_word();
 
 // The words of kWords that start with each ASCII character: indices
 // [begin, end).

@@ -41,7 +41,7 @@ TokenStream& TokenStream::operator=(TokenStream&& other) noexcept {
 void TokenStream::release() {
   Token* const end = data_ + size_;
   for (Token* t = data_; t != end; ++t) t->~Token();
-  ::operator delete(data_);
+  buffer::release(data_);
   data_ = nullptr;
   size_ = 0;
   capacity_ = 0;
@@ -60,7 +60,7 @@ void TokenStream::reallocate(size_t capacity) {
     new (fresh + i) Token(move(data_[i]));
     data_[i].~Token();
   }
-  ::operator delete(data_);
+  buffer::release(data_);
   data_ = fresh;
   capacity_ = capacity;
 }
